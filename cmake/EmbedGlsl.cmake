@@ -1,0 +1,41 @@
+# Embeds GLSL files into C++ so the sources stay readable .glsl files on disk.
+#
+#   embed_glsl(<target> NAMESPACE <ns> HEADER <name.h> FILES a.glsl b.glsl ...)
+#
+# makes a static library <target> whose generated header <name.h> declares
+# `extern const char* const <ns>::<stem>` for every file (stem: file name without
+# ".glsl", other dots and dashes turned into underscores).
+
+set(_EMBED_GLSL_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedGlslFile.cmake")
+
+function(embed_glsl target)
+    cmake_parse_arguments(ARG "" "NAMESPACE;HEADER" "FILES" ${ARGN})
+    set(outdir "${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded")
+    set(header "${outdir}/${ARG_HEADER}")
+    set(decls "")
+    set(sources "")
+    foreach(file IN LISTS ARG_FILES)
+        get_filename_component(abs "${file}" ABSOLUTE)
+        get_filename_component(name "${file}" NAME)
+        string(REGEX REPLACE "\\.glsl$" "" stem "${name}")
+        string(REGEX REPLACE "[^A-Za-z0-9_]" "_" stem "${stem}")
+        set(cpp "${outdir}/${stem}.cpp")
+        add_custom_command(
+            OUTPUT "${cpp}"
+            COMMAND ${CMAKE_COMMAND} -DINPUT=${abs} -DOUTPUT=${cpp}
+                    -DSYMBOL=${stem} -DNAMESPACE=${ARG_NAMESPACE} -DHEADER=${ARG_HEADER}
+                    -P "${_EMBED_GLSL_SCRIPT}"
+            DEPENDS "${abs}" "${_EMBED_GLSL_SCRIPT}"
+            COMMENT "Embedding ${name}"
+            VERBATIM)
+        list(APPEND sources "${cpp}")
+        string(APPEND decls "extern const char* const ${stem};\n")
+    endforeach()
+    file(WRITE "${header}.in"
+        "// Generated from the .glsl files by embed_glsl; edit those, not this.\n"
+        "#pragma once\n\nnamespace ${ARG_NAMESPACE} {\n${decls}}\n")
+    configure_file("${header}.in" "${header}" COPYONLY)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${outdir}")
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()

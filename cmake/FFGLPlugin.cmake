@@ -1,0 +1,21 @@
+# add_ffgl_plugin(<name> SOURCES ... [LIBRARIES ...] [OUTPUT_DIRECTORY dir])
+#
+# Builds an FFGL plug-in library <name>.so (<name>.dll, <name>.bundle) from the kit's entry
+# point, the framework and the given sources. Only plugMain and SetLogCallback are exported.
+function(add_ffgl_plugin name)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBRARIES" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:ffglentry>)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} fxbase ffglkit)
+    set_target_properties(${name} PROPERTIES PREFIX "")
+    if(ARG_OUTPUT_DIRECTORY)
+        set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
+    endif()
+    if(APPLE)
+        set_target_properties(${name} PROPERTIES BUNDLE ON SUFFIX "")
+    elseif(UNIX)
+        target_link_options(${name} PRIVATE
+            "LINKER:--no-undefined"
+            "LINKER:--version-script=${PROJECT_SOURCE_DIR}/ffgl/exports.map"
+            "LINKER:--exclude-libs,ALL")
+    endif()
+endfunction()

@@ -1,0 +1,15 @@
+#include "Effect.h"
+
+#include "FFGLKitShaders.h"
+
+namespace ffglqs {
+
+Effect::Effect()
+{
+    SetMinInputs(1);
+    SetMaxInputs(1);
+    SetVertexText(ffglkitshaders::effect_vertex);
+    SetFragmentHeader(ffglkitshaders::effect_header);
+}
+
+} // namespace ffglqs

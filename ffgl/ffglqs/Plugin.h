@@ -1,0 +1,68 @@
+// The effect base of the kit: parameter objects, the main-pass program built from a
+// header, one uniform per parameter and the effect's code, the full-screen quad, the
+// default uniforms, and the hooks Init / Update / Render / Clean for derived effects.
+#pragma once
+
+#include "../FFGLPlugin.h"
+#include "../ffglex/FFGLScreenQuad.h"
+#include "../ffglex/FFGLShader.h"
+#include "Params.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace ffglqs {
+
+class Plugin : public CFFGLPlugin {
+public:
+    ~Plugin() override = default;
+
+    FFResult InitGL(const FFGLViewportStruct* viewport) override;
+    FFResult DeInitGL() override;
+    FFResult ProcessOpenGL(ProcessOpenGLStruct* record) override;
+
+    // Parameters: index = order of adding.
+    void AddParam(std::shared_ptr<Param> param);
+    std::shared_ptr<Param> GetParam(unsigned index) const;
+    // Null when no parameter has that name. Compares in place: safe to call every frame.
+    Param* FindParam(const char* name) const;
+    void SetParamDisplayName(unsigned index, std::string displayName, bool notifyHost = false);
+
+    // The set-code operation: the effect's code that follows the header and the
+    // parameter uniforms.
+    void SetFragmentShader(std::string code) { fragmentCode = std::move(code); }
+    // Header, one uniform declaration per parameter in index order, then `code`.
+    std::string BuildFragmentText(const std::string& code) const;
+    std::string GetMainFragmentText() const { return BuildFragmentText(fragmentCode); }
+    const std::string& GetVertexText() const { return vertexText; }
+
+    // Uniforms every program built from the effect's code receives; any program will do.
+    void SendDefaultUniforms(const ffglex::FFGLShader& program) const;
+    void SendParams(const ffglex::FFGLShader& program) const;
+
+protected:
+    Plugin();
+
+    virtual FFResult Init() { return FF_SUCCESS; }
+    virtual void Update() {}
+    virtual FFResult Render(ProcessOpenGLStruct* record) { return FF_SUCCESS; }
+    virtual void Clean() {}
+
+    void SetVertexText(std::string text) { vertexText = std::move(text); }
+    void SetFragmentHeader(std::string text) { fragmentHeader = std::move(text); }
+
+    ffglex::FFGLShader shader; // the main-pass program
+    ffglex::FFGLScreenQuad quad;
+    int frame = 0;
+    float timeNow = 0.0f;   // seconds since construction
+    float deltaTime = 0.0f; // change of timeNow since the previous frame
+
+private:
+    std::string vertexText;
+    std::string fragmentHeader;
+    std::string fragmentCode;
+    std::chrono::steady_clock::time_point constructed = std::chrono::steady_clock::now();
+};
+
+} // namespace ffglqs

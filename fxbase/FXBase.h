@@ -1,0 +1,59 @@
+// The base of every effect of the family. It adds to the kit's effect the framework
+// parameters, the assembled shader texts, the framework's own programs, the render
+// targets and the pass pipeline. A derived effect registers its own parameters, may
+// enable the optional passes, and then calls Setup with its GLSL source.
+#pragma once
+
+#include "FXConfig.h"
+#include "FrameworkPrograms.h"
+#include "PipelineState.h"
+#include "ffglqs/Effect.h"
+
+#include <string>
+
+class FXBase : public ffglqs::Effect {
+public:
+    FXBase();
+    ~FXBase() override;
+
+    const FXConfig& GetConfig() const { return config; }
+    const std::string& GetPrePassText() const { return prePassText; }
+    const std::string& GetStatePassText() const { return statePassText; }
+    const PipelineState& GetPipelineState() const { return pipeline; }
+    // The framework program of that kind, empty when it is not compiled.
+    const ffglex::FFGLShader& GetFrameworkProgram(FrameworkProgram program) const
+    {
+        return programs[size_t(program)];
+    }
+
+protected:
+    // Configuration, called in the derived constructor before Setup.
+    void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
+    void EnableState(float scale = 1.0f, int iterations = 1);
+    // The echo count is clamped to 1..4: the ring has four slots.
+    void EnableHistory(int echoCount, float echoScale = 0.5f, float echoInterval = 0.1f);
+
+    // Appends the framework parameters and assembles the shader texts. Called once, last
+    // in the derived constructor.
+    void Setup(const std::string& effectSource, bool studio3D, int autoMaterialRow, int defaultScope);
+
+    FFResult Init() override;
+    FFResult Render(ProcessOpenGLStruct* record) override;
+    void Clean() override;
+
+    // Hooks for derived effects around the main pass.
+    virtual void OnBeforeMain() {}
+    virtual void OnAfterMain() {}
+    virtual void OnFieldsReady() {}
+    virtual void OnBindMain(unsigned mainProgram) {}
+    virtual void OnUnbindMain() {}
+
+private:
+    std::vector<ProgramSource> FrameworkProgramSources() const;
+
+    FXConfig config;
+    std::string prePassText;
+    std::string statePassText;
+    FrameworkProgramSet programs;
+    PipelineState pipeline;
+};
