@@ -1,8 +1,8 @@
 #include "FXBase.h"
 
 #include "FrameworkParams.h"
+#include "ShaderAssembly.h"
 #include "FxShaders.h"
-#include "ffglex/FFGLScopedBindings.h"
 
 #include <algorithm>
 
@@ -40,12 +40,31 @@ void FXBase::EnableHistory(int echoCount, float echoScale, float echoInterval)
     config.echoInterval = echoInterval;
 }
 
+std::string FXBase::PreludeText()
+{
+    // The common section, then the looks the wrapper uses, then the brand kit.
+    return std::string(fxshaders::prelude) + fxshaders::prelude_looks + fxshaders::prelude_brand;
+}
+
 void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMaterialRow, int defaultScope)
 {
     config.studio3D = studio3D;
     config.autoMaterialRow = std::clamp(autoMaterialRow, 0, 9);
     AddFrameworkParams(*this, config, studio3D, defaultScope);
-    SetFragmentShader(effectSource);
+
+    fx::ShaderAssemblyInputs in;
+    in.effectSource = effectSource;
+    in.studio3D = config.studio3D;
+    in.motionParamsPresent = config.motionParamsPresent;
+    in.brandingEnabled = config.brandingEnabled;
+    in.prePassEnabled = config.preEnabled;
+    in.statePassEnabled = config.stateEnabled;
+    in.guardText = fxshaders::guards;
+    in.preludeText = PreludeText();
+    in.wrapperText = fxshaders::wrapper;
+    SetFragmentShader(fx::MainPassText(in));
+    prePassText = fx::PrePassText(in);
+    statePassText = fx::StatePassText(in);
 }
 
 std::vector<ProgramSource> FXBase::FrameworkProgramSources() const
@@ -63,6 +82,12 @@ std::vector<ProgramSource> FXBase::FrameworkProgramSources() const
                 source.fragmentText = BuildFragmentText(text);
             break;
         }
+        case FrameworkProgram::Mask:
+            source.fragmentText = fxshaders::mask;
+            break;
+        case FrameworkProgram::Blur:
+            source.fragmentText = fxshaders::blur;
+            break;
         case FrameworkProgram::Copy:
             source.fragmentText = fxshaders::copy;
             break;
@@ -83,24 +108,7 @@ void FXBase::Clean()
 {
     for (ffglex::FFGLShader& program : programs)
         program.FreeGLResources();
+    fields.Release();
+    scaledOutput.Release();
     pipeline.ResetForClean();
-}
-
-FFResult FXBase::Render(ProcessOpenGLStruct* record)
-{
-    if (!record || record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0])
-        return FF_FAIL;
-    const FFGLTextureStruct& input = *record->inputTextures[0];
-    if (input.Handle == 0 || input.HardwareWidth == 0 || input.HardwareHeight == 0)
-        return FF_FAIL;
-
-    const float maxU = float(input.Width) / float(input.HardwareWidth);
-    const float maxV = float(input.Height) / float(input.HardwareHeight);
-    ffglex::ScopedTextureUnitBinding inputBinding(0, input.Handle);
-    shader.Set("inputTexture", 0);
-    shader.Set("maxUV", maxU, maxV);
-    OnBeforeMain();
-    quad.Draw();
-    OnAfterMain();
-    return FF_SUCCESS;
 }

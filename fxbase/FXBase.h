@@ -5,10 +5,12 @@
 #pragma once
 
 #include "FXConfig.h"
+#include "FieldTargets.h"
 #include "FrameworkPrograms.h"
 #include "PipelineState.h"
 #include "ffglqs/Effect.h"
 
+#include <optional>
 #include <string>
 
 class FXBase : public ffglqs::Effect {
@@ -20,6 +22,8 @@ public:
     const std::string& GetPrePassText() const { return prePassText; }
     const std::string& GetStatePassText() const { return statePassText; }
     const PipelineState& GetPipelineState() const { return pipeline; }
+    // The prelude every program built from an effect source starts with.
+    static std::string PreludeText();
     // The framework program of that kind, empty when it is not compiled.
     const ffglex::FFGLShader& GetFrameworkProgram(FrameworkProgram program) const
     {
@@ -50,10 +54,21 @@ protected:
 
 private:
     std::vector<ProgramSource> FrameworkProgramSources() const;
+    const ffglex::FFGLShader& Program(FrameworkProgram program) const { return programs[size_t(program)]; }
+
+    // Render's steps (FXBaseRender.cpp).
+    std::optional<float> ReadParam(const char* name) const;
+    bool EnsureFieldTargets(fx::Size size);
+    // Draws the main pass; true when it went into the scaled output target, which then
+    // needs the final copy.
+    bool RunMainPass(GLuint inputTexture, fx::Vec2f maxUV, float renderScale, const fx::ScaledOutput& scaled);
+    void CopyScaledOutputToHost(const GLint hostViewport[4]);
 
     FXConfig config;
     std::string prePassText;
     std::string statePassText;
     FrameworkProgramSet programs;
+    FieldTargets fields;
+    ffglex::FFGLFBO scaledOutput;
     PipelineState pipeline;
 };
