@@ -2,14 +2,11 @@
 #pragma once
 
 #include "FXConfig.h"
+#include "ffglex/FFGLShader.h"
 
 #include <array>
 #include <string>
 #include <vector>
-
-namespace ffglex {
-class FFGLShader;
-}
 
 enum class FrameworkProgram : int {
     Mask,
