@@ -1,0 +1,180 @@
+// FXBase before any GL: the parameter block Setup appends, the configuration the derived
+// effect chooses, and which framework programs Init will compile.
+#include "TestEffects.h"
+
+#include "FrameworkPrograms.h"
+#include "ZEMA_Glimbo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Names(const FXBase& effect)
+{
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < effect.GetNumParams(); ++i)
+        names.push_back(effect.GetParamInfo(i)->GetName());
+    return names;
+}
+
+float DefaultOf(const FXBase& effect, const char* name)
+{
+    const ffglqs::Param* param = effect.FindParam(name);
+    EXPECT_NE(param, nullptr) << name;
+    return param ? param->GetDefault() : -1.0f;
+}
+
+TEST(FrameworkSetup, EffectParametersComeFirstThenTheFrameworkBlock)
+{
+    ConfigurableEffect effect({});
+    const std::vector<std::string> expected = {
+        "Amount", "Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay", "Studio_3D", "Debris", "Collide", "Ground",
+        "Material", "Edge_Smooth", "Inertia", "Scope", "Mask_Source", "Luma_Key", "Render_Scale"};
+    EXPECT_EQ(Names(effect), expected);
+    EXPECT_TRUE(effect.GetConfig().motionParamsPresent);
+    EXPECT_TRUE(effect.GetConfig().motionFieldEnabled);
+    // Display names replace underscores; the effect's own parameters get theirs too.
+    EXPECT_EQ(effect.FindParam("Motion_Decay")->GetDisplayName(), "Motion Decay");
+    EXPECT_EQ(effect.FindParam("Amount")->GetDisplayName(), "Amount");
+}
+
+TEST(FrameworkSetup, AnEffectWithItsOwnMotionSensGetsNoMotionBlock)
+{
+    ConfigurableEffect::Options options;
+    options.ownMotionSens = true;
+    ConfigurableEffect effect(options);
+    const std::vector<std::string> expected = {
+        "Amount", "Motion_Sens", "Studio_3D", "Debris", "Collide", "Ground", "Material", "Edge_Smooth", "Inertia",
+        "Scope", "Mask_Source", "Luma_Key", "Render_Scale"};
+    EXPECT_EQ(Names(effect), expected);
+    EXPECT_FALSE(effect.GetConfig().motionParamsPresent);
+    EXPECT_FALSE(effect.GetConfig().motionFieldEnabled);
+    EXPECT_EQ(effect.FindParam("Motion_Sens")->GetDefault(), 0.3f);
+}
+
+TEST(FrameworkSetup, WithoutStudio3DFourteenFrameworkParameters)
+{
+    ConfigurableEffect::Options options;
+    options.studio3D = false;
+    ConfigurableEffect effect(options);
+    EXPECT_EQ(effect.GetNumParams(), 1u + 14u);
+    EXPECT_EQ(effect.FindParam("Studio_3D"), nullptr);
+    EXPECT_FALSE(effect.GetConfig().studio3D);
+}
+
+TEST(FrameworkSetup, DefaultScopeChoosesScopeAndMaskSourceDefaults)
+{
+    const struct {
+        int scope;
+        float scopeDefault, maskSourceDefault;
+    } cases[] = {
+        {0, 1.0f, 0.0f},  // person keyed by alpha
+        {1, 1.0f, 1.0f},  // person keyed by luma
+        {2, 0.0f, 0.0f},  // whole frame
+        {7, 1.0f, 0.0f},  // anything else acts as 0
+        {-1, 1.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        ConfigurableEffect::Options options;
+        options.defaultScope = c.scope;
+        ConfigurableEffect effect(options);
+        EXPECT_EQ(DefaultOf(effect, "Scope"), c.scopeDefault) << c.scope;
+        EXPECT_EQ(DefaultOf(effect, "Mask_Source"), c.maskSourceDefault) << c.scope;
+    }
+}
+
+TEST(FrameworkSetup, ConfigurationIsClampedToWhatThePipelineCanHold)
+{
+    const struct {
+        int materialRow, storedRow;
+    } rows[] = {{2, 2}, {12, 9}, {-3, 0}, {9, 9}, {0, 0}};
+    for (const auto& r : rows) {
+        ConfigurableEffect::Options options;
+        options.autoMaterialRow = r.materialRow;
+        EXPECT_EQ(ConfigurableEffect(options).GetConfig().autoMaterialRow, r.storedRow) << r.materialRow;
+    }
+    // The echo ring has four slots.
+    const struct {
+        int asked, stored;
+    } echoes[] = {{1, 1}, {4, 4}, {9, 4}, {-2, 1}};
+    for (const auto& e : echoes) {
+        ConfigurableEffect::Options options;
+        options.echoCount = e.asked;
+        EXPECT_EQ(ConfigurableEffect(options).GetConfig().echoCount, e.stored) << e.asked;
+    }
+}
+
+TEST(FrameworkSetup, GlimboIsConfiguredAsItsConstructorSays)
+{
+    ZEMA_Glimbo glimbo;
+    const FXConfig& config = glimbo.GetConfig();
+    EXPECT_EQ(glimbo.GetNumParams(), 23u);
+    EXPECT_EQ(config.autoMaterialRow, 2);
+    EXPECT_TRUE(config.studio3D);
+    EXPECT_TRUE(config.motionParamsPresent);
+    EXPECT_FALSE(config.preEnabled || config.stateEnabled || config.brandingEnabled);
+    EXPECT_EQ(config.echoCount, 0);
+    EXPECT_TRUE(glimbo.GetPrePassText().empty());
+    EXPECT_TRUE(glimbo.GetStatePassText().empty());
+}
+
+TEST(FrameworkSetup, NewObjectsStartFromThePipelineInitialValues)
+{
+    ZEMA_Glimbo glimbo;
+    const PipelineState& state = glimbo.GetPipelineState();
+    EXPECT_EQ(state.frameStep.dt, 1.0f / 60.0f);
+    EXPECT_FALSE(state.frameStep.lastTime.has_value());
+    EXPECT_EQ(state.stateDt, 1.0f / 60.0f);
+    EXPECT_EQ(state.lastEchoTime, -1.0);
+    EXPECT_EQ(state.lastStateTime, -1.0);
+    EXPECT_EQ(state.stabiliserWarmUp, 2);
+    EXPECT_EQ(state.revealWarmUp, 2);
+    EXPECT_EQ(state.maskFieldWarmUp, 2);
+    EXPECT_EQ(state.motionWarmUp, 0);
+    EXPECT_EQ(state.physicsWarmUp, 0);
+    EXPECT_FALSE(state.stabilisationActive || state.historyActive);
+    EXPECT_EQ(state.fieldSize, fx::Size{});
+}
+
+TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
+{
+    using P = FrameworkProgram;
+    FXConfig defaults; // no motion parameters: no motion program
+    EXPECT_EQ(ProgramsToCompile(defaults),
+              (std::vector<P>{P::Mask, P::Blur, P::Physics, P::DebrisSimulation, P::DebrisRender, P::AtlasCapture,
+                              P::InputStabiliser, P::Smoothing, P::Reveal, P::Copy}));
+
+    // As in the plug-in's own effect: eleven programs.
+    FXConfig withMotion;
+    withMotion.motionFieldEnabled = true;
+    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 11u);
+    EXPECT_EQ(ProgramsToCompile(withMotion)[2], P::Motion);
+
+    FXConfig everything = withMotion;
+    everything.stateEnabled = everything.preEnabled = true;
+    everything.echoCount = 2;
+    std::vector<P> all;
+    for (int i = 0; i < kFrameworkProgramCount; ++i)
+        all.push_back(P(i));
+    EXPECT_EQ(ProgramsToCompile(everything), all);
+    // The state program is compiled before the pre program, and both before the echo copy.
+    EXPECT_EQ(std::vector<P>(all.begin() + 2, all.begin() + 7),
+              (std::vector<P>{P::Motion, P::State, P::Pre, P::EchoCopy, P::Physics}));
+}
+
+TEST(FrameworkLifecycle, ObjectsBuildAndDieWithoutAnyContext)
+{
+    // No context exists in this process: a GL call here would crash through a null
+    // entry point.
+    for (int i = 0; i < 3; ++i) {
+        auto* glimbo = new ZEMA_Glimbo();
+        CFFGLPlugin* asHost = glimbo;
+        delete asHost; // through the virtual destructor, as the kit does
+    }
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+// Instances on a real GL 4.1 core context, driven through plugMain as a host drives them:
+// life cycle, the context contract after every call, GL objects released, bad calls.
+#include "ContractCheck.h"
+#include "GlObjectCensus.h"
+#include "GlTest.h"
+
+#include "ffglhost/ContractState.h"
+#include "ffglhost/Framebuffer.h"
+#include "ffglhost/PixelReadBack.h"
+#include "ffglhost/PluginInstance.h"
+#include "ffglhost/PluginLibrary.h"
+#include "ffglhost/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+
+using namespace ffglhost;
+
+namespace {
+
+std::string GlimboPath()
+{
+    const char* path = std::getenv("VORGLIMBO_PLUGIN");
+    return path ? path : "VorGlimbo.so";
+}
+
+class InstanceTest : public testsupport::GlTest {
+protected:
+    std::unique_ptr<PluginLibrary> Load(const std::string& path)
+    {
+        auto loaded = PluginLibrary::Load(path);
+        EXPECT_TRUE(loaded) << loaded.Error();
+        return loaded ? loaded.Take() : nullptr;
+    }
+
+    // Runs `call` and fails the test, naming the call, if it changed the host's state.
+    template <typename Call>
+    void ExpectContractKept(const char* what, Call&& call)
+    {
+        const ContractState before = ContractState::Capture();
+        call();
+        EXPECT_TRUE(testsupport::ContractKept(before, what));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << what << " left a GL error behind";
+    }
+};
+
+// A 6 x 4 picture inside an 8 x 8 texture; each pixel's colour encodes its position.
+struct SmallPicture {
+    static constexpr uint32_t kWidth = 6, kHeight = 4;
+    Texture2D texture = Texture2D::Create(8, 8, PixelFormat::RGBA8);
+    std::vector<uint8_t> rgba;
+
+    SmallPicture()
+    {
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                rgba.push_back(uint8_t(40 * x));
+                rgba.push_back(uint8_t(60 * y));
+                rgba.push_back(200);
+                rgba.push_back(255);
+            }
+        texture.UploadPicture(kWidth, kHeight, rgba.data());
+    }
+    InputTexture Input() const { return InputTexture::Picture(texture, kWidth, kHeight); }
+};
+
+TEST_F(InstanceTest, EveryHostCallKeepsTheContextContract)
+{
+    for (const std::string& path : {GlimboPath(), std::string(PASSTHROUGH_PLUGIN)}) {
+        SCOPED_TRACE(path);
+        auto library = Load(path);
+        ASSERT_TRUE(library);
+        auto framebuffer = Framebuffer::Create(32, 16, PixelFormat::RGBA8);
+        ASSERT_TRUE(framebuffer) << framebuffer.Error();
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->Id());
+        glViewport(0, 0, 32, 16);
+        SmallPicture picture;
+
+        std::optional<PluginInstance> instance;
+        ExpectContractKept("INSTANTIATE_GL", [&] {
+            auto created = PluginInstance::Create(*library, {0, 0, 32, 16});
+            ASSERT_TRUE(created) << created.Error();
+            instance.emplace(created.Take());
+        });
+        ExpectContractKept("SET_HOSTINFO", [&] { EXPECT_EQ(instance->SetHostInfo("test host", "1.0"), FF_SUCCESS); });
+        ExpectContractKept("SET_BEATINFO", [&] { EXPECT_EQ(instance->SetBeat(128.0f, 0.25f), FF_SUCCESS); });
+        ExpectContractKept("SET_PARAMETER", [&] { EXPECT_EQ(instance->SetParameter(0, 0.3f), FF_SUCCESS); });
+        for (int frame = 0; frame < 3; ++frame) {
+            ExpectContractKept("SET_TIME", [&] { EXPECT_EQ(instance->SetTime(frame / 60.0), FF_SUCCESS); });
+            ExpectContractKept("PROCESS_OPENGL", [&] {
+                EXPECT_EQ(instance->ProcessFrame(picture.Input(), framebuffer->Id()), FF_SUCCESS);
+            });
+        }
+        // Rendering at half size goes through the scaled output target and the final copy.
+        ASSERT_TRUE(instance->SetParameter("Render_Scale", 3.0f));
+        ExpectContractKept("PROCESS_OPENGL at 50%", [&] {
+            EXPECT_EQ(instance->ProcessFrame(picture.Input(), framebuffer->Id()), FF_SUCCESS);
+        });
+        ExpectContractKept("RESIZE", [&] { EXPECT_EQ(instance->Resize({0, 0, 24, 12}), FF_SUCCESS); });
+        ExpectContractKept("PROCESS_OPENGL after resize", [&] {
+            EXPECT_EQ(instance->ProcessFrame(picture.Input(), framebuffer->Id()), FF_SUCCESS);
+        });
+        ExpectContractKept("DEINSTANTIATE_GL", [&] { instance.reset(); });
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+}
+
+TEST_F(InstanceTest, DeinstantiationLeavesNoGlObjectBehind)
+{
+    for (const std::string& path : {GlimboPath(), std::string(PASSTHROUGH_PLUGIN)}) {
+        SCOPED_TRACE(path);
+        auto library = Load(path);
+        ASSERT_TRUE(library);
+        auto framebuffer = Framebuffer::Create(16, 16, PixelFormat::RGBA8);
+        ASSERT_TRUE(framebuffer);
+        SmallPicture picture;
+        const GlObjectCensus before = GlObjectCensus::Take();
+        {
+            auto first = PluginInstance::Create(*library, {0, 0, 16, 16});
+            auto second = PluginInstance::Create(*library, {0, 0, 16, 16});
+            ASSERT_TRUE(first && second);
+            for (int frame = 0; frame < 2; ++frame) {
+                first->ProcessFrame(picture.Input(), framebuffer->Id());
+                second->ProcessFrame(picture.Input(), framebuffer->Id());
+            }
+            const GlObjectCensus during = GlObjectCensus::Take();
+            EXPECT_GT(during.programs, before.programs);
+        }
+        const GlObjectCensus after = GlObjectCensus::Take();
+        EXPECT_EQ(after, before) << "before: " << before.Describe() << "\nafter:  " << after.Describe();
+    }
+}
+
+TEST_F(InstanceTest, CompileErrorFailsInstantiationAndReachesTheHostLog)
+{
+    auto library = Load(BROKEN_PLUGIN);
+    ASSERT_TRUE(library);
+    const GlObjectCensus before = GlObjectCensus::Take();
+    const ContractState state = ContractState::Capture();
+    auto created = PluginInstance::Create(*library, {0, 0, 16, 16});
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(testsupport::ContractKept(state, "the failed call"));
+    EXPECT_EQ(GlObjectCensus::Take(), before);
+
+    const auto lines = library->LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Fragment Shader error: ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("undefinedThing"), std::string::npos) << lines.back();
+}
+
+TEST_F(InstanceTest, PassThroughShowsAPictureSmallerThanItsTexture)
+{
+    auto library = Load(PASSTHROUGH_PLUGIN);
+    ASSERT_TRUE(library);
+    SmallPicture picture;
+    auto output = Framebuffer::Create(SmallPicture::kWidth, SmallPicture::kHeight, PixelFormat::RGBA8);
+    ASSERT_TRUE(output);
+    auto instance = PluginInstance::Create(*library, {0, 0, SmallPicture::kWidth, SmallPicture::kHeight});
+    ASSERT_TRUE(instance) << instance.Error();
+    glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
+    glViewport(0, 0, SmallPicture::kWidth, SmallPicture::kHeight);
+    ASSERT_EQ(instance->ProcessFrame(picture.Input(), output->Id()), FF_SUCCESS);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const auto pixels = ReadPixelsRGBA8(output->Id(), {0, 0, SmallPicture::kWidth, SmallPicture::kHeight});
+    ASSERT_EQ(pixels.size(), picture.rgba.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_NEAR(int(pixels[i]), int(picture.rgba[i]), 1) << "byte " << i;
+}
+
+TEST_F(InstanceTest, FrameWithoutInputFailsAndDrawsNothing)
+{
+    auto library = Load(PASSTHROUGH_PLUGIN);
+    ASSERT_TRUE(library);
+    auto output = Framebuffer::Create(8, 8, PixelFormat::RGBA8);
+    ASSERT_TRUE(output);
+    output->Clear(0.25f, 0.5f, 0.75f, 1.0f);
+    auto instance = PluginInstance::Create(*library, {0, 0, 8, 8});
+    ASSERT_TRUE(instance);
+    glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
+    glViewport(0, 0, 8, 8);
+    const ContractState state = ContractState::Capture();
+    EXPECT_EQ(instance->ProcessFrame(std::nullopt, output->Id()), FF_FAIL);
+    EXPECT_EQ(instance->ProcessFrame(std::vector<const InputTexture*>{nullptr}, output->Id()), FF_FAIL);
+    InputTexture noTexture;
+    EXPECT_EQ(instance->ProcessFrame(noTexture, output->Id()), FF_FAIL);
+    EXPECT_EQ(library->Call(FF_PROCESS_OPENGL, FFMixedFromPointer(nullptr), instance->Handle()).UIntValue, FF_FAIL);
+    EXPECT_TRUE(testsupport::ContractKept(state, "the failed call"));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const auto pixels = ReadPixelsRGBA8(output->Id(), {0, 0, 8, 8});
+    EXPECT_EQ(int(pixels[0]), 64);
+    EXPECT_EQ(int(pixels[2]), 191);
+}
+
+TEST_F(InstanceTest, ParameterValuesBelongToEachInstanceAndStartAtTheDefaults)
+{
+    auto library = Load(GlimboPath());
+    ASSERT_TRUE(library);
+    auto first = PluginInstance::Create(*library, {0, 0, 16, 16});
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->SetParameter(4, 20.0f), FF_SUCCESS); // Boil
+    EXPECT_EQ(first->GetParameter(4), 20.0f);
+    // The prototype's defaults, not the first instance's values.
+    auto second = PluginInstance::Create(*library, {0, 0, 16, 16});
+    ASSERT_TRUE(second);
+    for (const ParameterInfo& parameter : library->Parameters())
+        EXPECT_EQ(second->GetParameter(parameter.index), parameter.defaultValue) << parameter.name;
+    EXPECT_EQ(first->GetParameter(4), 20.0f);
+}
+
+TEST_F(InstanceTest, BadParameterValuesAreRefusedOrNormalised)
+{
+    auto library = Load(GlimboPath());
+    ASSERT_TRUE(library);
+    auto instance = PluginInstance::Create(*library, {0, 0, 16, 16});
+    ASSERT_TRUE(instance);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Non-finite values would poison the temporal state: refused, the old value kept.
+    for (float bad : {nan, inf, -inf}) {
+        EXPECT_EQ(instance->SetParameter(0, bad), FF_FAIL);
+        EXPECT_EQ(instance->GetParameter(0), 0.6f);
+    }
+    EXPECT_EQ(instance->SetParameter(23, 0.5f), FF_FAIL);
+
+    // Ranges keep what the host set, in their own units.
+    EXPECT_EQ(instance->SetParameter(4, 30.0f), FF_SUCCESS);
+    EXPECT_EQ(instance->GetParameter(4), 30.0f);
+    // An option one beyond its labels selects the first.
+    const struct {
+        float set;
+        float read;
+    } options[] = {{1.0f, 1.0f}, {3.0f, 3.0f}, {4.0f, 0.0f}, {-1.0f, 0.0f}, {2.6f, 3.0f}, {1e9f, 0.0f}};
+    for (const auto& option : options) {
+        EXPECT_EQ(instance->SetParameter(22, option.set), FF_SUCCESS); // Render_Scale, 4 labels
+        EXPECT_EQ(instance->GetParameter(22), option.read) << option.set;
+    }
+    // The value text stays within 16 characters whatever the value.
+    instance->SetParameter(4, 3.0e30f);
+    const auto text = instance->GetParameterText(4);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), 16u);
+    instance->SetParameter(4, 8.0f);
+    EXPECT_EQ(instance->GetParameterText(4), std::string("8.000000"));
+    EXPECT_FALSE(instance->GetParameterText(23));
+}
+
+TEST_F(InstanceTest, BadHostCallsOnAnInstanceFailCleanly)
+{
+    auto library = Load(GlimboPath());
+    ASSERT_TRUE(library);
+    auto instance = PluginInstance::Create(*library, {0, 0, 16, 16});
+    ASSERT_TRUE(instance);
+    void* handle = instance->Handle();
+    auto framebuffer = Framebuffer::Create(16, 16, PixelFormat::RGBA8);
+    ASSERT_TRUE(framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->Id());
+    glViewport(0, 0, 16, 16);
+    auto call = [&](uint32_t code, const void* pointer) {
+        return library->Call(code, FFMixedFromPointer(pointer), handle).UIntValue;
+    };
+    const ContractState state = ContractState::Capture();
+    EXPECT_EQ(call(FF_SET_PARAMETER, nullptr), FF_FAIL);
+    EXPECT_EQ(call(FF_SET_TIME, nullptr), FF_FAIL);
+    EXPECT_EQ(call(FF_SET_BEATINFO, nullptr), FF_FAIL);
+    EXPECT_EQ(call(FF_SET_HOSTINFO, nullptr), FF_FAIL);
+    EXPECT_EQ(call(FF_RESIZE, nullptr), FF_FAIL);
+    EXPECT_EQ(call(FF_GET_PARAMETER_EVENTS, nullptr), FF_FAIL);
+    const double nanTime = std::nan("");
+    EXPECT_EQ(call(FF_SET_TIME, &nanTime), FF_FAIL);
+    SetBeatinfoStruct infiniteBeat = {std::numeric_limits<float>::infinity(), 0.0f};
+    EXPECT_EQ(call(FF_SET_BEATINFO, &infiniteBeat), FF_FAIL);
+    EXPECT_EQ(instance->Resize({0, 0, 0, 10}), FF_FAIL);
+    SetHostinfoStruct nullNames = {nullptr, nullptr};
+    EXPECT_EQ(call(FF_SET_HOSTINFO, &nullNames), FF_SUCCESS);
+    GetParamEventsStruct events = {99, nullptr};
+    EXPECT_EQ(call(FF_GET_PARAMETER_EVENTS, &events), FF_SUCCESS);
+    EXPECT_EQ(events.numEvents, 0u);
+
+    EXPECT_EQ(library->Call(FF_GET_INPUT_STATUS, FFMixedFromUInt(0), handle).UIntValue, 1u);
+    EXPECT_EQ(library->Call(FF_GET_INPUT_STATUS, FFMixedFromUInt(1), handle).UIntValue, FF_FAIL);
+    EXPECT_EQ(library->Call(FF_ENABLE_PLUGIN_CAP, FFMixedFromUInt(FF_CAP_SET_TIME), handle).UIntValue, FF_SUCCESS);
+    EXPECT_EQ(library->Call(FF_ENABLE_PLUGIN_CAP, FFMixedFromUInt(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION), handle).UIntValue,
+              FF_FAIL);
+
+    // Frames with null entries, or more inputs than the one it takes, are answered too.
+    SmallPicture picture;
+    const InputTexture input = picture.Input();
+    EXPECT_EQ(instance->ProcessFrame(std::vector<const InputTexture*>{&input, nullptr}, framebuffer->Id()), FF_SUCCESS);
+    FFGLTextureStruct* nullArray = nullptr;
+    ProcessOpenGLStruct record = {1, nullptr, framebuffer->Id()};
+    EXPECT_EQ(call(FF_PROCESS_OPENGL, &record), FF_FAIL);
+    record.inputTextures = &nullArray;
+    EXPECT_EQ(call(FF_PROCESS_OPENGL, &record), FF_FAIL);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(testsupport::ContractKept(state, "the failed calls"));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+} // namespace
