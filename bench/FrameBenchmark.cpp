@@ -1,0 +1,138 @@
+// Wall time per frame of an FFGL effect driven through plugMain, next to a reference
+// effect on the same kit, at one output size. Software-rasteriser figures are not GPU
+// figures: compare the ratio, not the milliseconds.
+//
+//   vorglimbo-bench [--size WxH] [--frames N] [--warmup N] [PLUGIN [REFERENCE]]
+#include "ffglhost/Framebuffer.h"
+#include "ffglhost/HeadlessContext.h"
+#include "ffglhost/PluginInstance.h"
+#include "ffglhost/PluginLibrary.h"
+#include "ffglhost/Texture2D.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ffglhost;
+
+namespace {
+
+struct Options {
+    uint32_t width = 1920, height = 1080;
+    int frames = 20, warmup = 3;
+    std::string plugin = VORGLIMBO_PLUGIN_PATH;
+    std::string reference = PASSTHROUGH_PLUGIN_PATH;
+};
+
+// An opaque upright ellipse on a transparent background: a stand-in performer.
+std::vector<uint8_t> PerformerPicture(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> rgba(size_t(width) * height * 4, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const double dx = (x + 0.5) / width - 0.5, dy = (y + 0.5) / height - 0.45;
+            if ((dx * dx) / 0.02 + (dy * dy) / 0.12 > 1.0)
+                continue;
+            uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+            p[0] = 200, p[1] = 150, p[2] = 120, p[3] = 255;
+        }
+    return rgba;
+}
+
+struct Timing {
+    double median = 0, minimum = 0, maximum = 0;
+};
+
+Timing MeasurePlugin(const std::string& path, const Options& options, const Texture2D& input)
+{
+    auto library = PluginLibrary::Load(path);
+    if (!library) {
+        std::fprintf(stderr, "%s\n", library.Error().c_str());
+        std::exit(1);
+    }
+    auto output = Framebuffer::Create(options.width, options.height, PixelFormat::RGBA8);
+    auto instance = PluginInstance::Create(**library, {0, 0, options.width, options.height});
+    if (!output || !instance) {
+        std::fprintf(stderr, "%s\n", output ? instance.Error().c_str() : output.Error().c_str());
+        std::exit(1);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
+    glViewport(0, 0, GLsizei(options.width), GLsizei(options.height));
+    std::vector<double> milliseconds;
+    for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        instance->SetTime(frame / 60.0);
+        instance->ProcessFrame(InputTexture::Whole(input), output->Id());
+        glFinish();
+        const auto end = std::chrono::steady_clock::now();
+        if (frame >= options.warmup)
+            milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::sort(milliseconds.begin(), milliseconds.end());
+    Timing timing;
+    timing.median = milliseconds[milliseconds.size() / 2];
+    timing.minimum = milliseconds.front();
+    timing.maximum = milliseconds.back();
+    return timing;
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%ux%u", &options.width, &options.height) != 2) {
+                std::fprintf(stderr, "--size wants WxH\n");
+                std::exit(2);
+            }
+        } else if (arg == "--frames" && i + 1 < argc) {
+            options.frames = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--warmup" && i + 1 < argc) {
+            options.warmup = std::max(0, std::atoi(argv[++i]));
+        } else if (!arg.empty() && arg[0] != '-') {
+            positional.push_back(arg);
+        } else {
+            std::fprintf(stderr, "usage: vorglimbo-bench [--size WxH] [--frames N] [--warmup N] [PLUGIN [REFERENCE]]\n");
+            std::exit(2);
+        }
+    }
+    if (positional.size() > 0)
+        options.plugin = positional[0];
+    if (positional.size() > 1)
+        options.reference = positional[1];
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = Parse(argc, argv);
+    auto context = HeadlessContext::Create();
+    if (!context) {
+        std::fprintf(stderr, "%s\n", context.Error().c_str());
+        return 1;
+    }
+    Texture2D input = Texture2D::Create(options.width, options.height, PixelFormat::RGBA8);
+    const std::vector<uint8_t> picture = PerformerPicture(options.width, options.height);
+    input.UploadPicture(options.width, options.height, picture.data());
+
+    std::printf("%ux%u, %d frames after %d warm-up, glFinish after each frame (%s)\n", options.width,
+                options.height, options.frames, options.warmup, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    const Timing effect = MeasurePlugin(options.plugin, options, input);
+    const Timing reference = MeasurePlugin(options.reference, options, input);
+    std::printf("%-12s median %8.2f ms  (min %.2f, max %.2f)  %s\n", "effect", effect.median, effect.minimum,
+                effect.maximum, options.plugin.c_str());
+    std::printf("%-12s median %8.2f ms  (min %.2f, max %.2f)  %s\n", "reference", reference.median,
+                reference.minimum, reference.maximum, options.reference.c_str());
+    std::printf("ratio        %8.2f\n", effect.median / reference.median);
+    return 0;
+}
