@@ -69,6 +69,20 @@ struct SmallPicture {
     InputTexture Input() const { return InputTexture::Picture(texture, kWidth, kHeight); }
 };
 
+// macOS hosts stop at 4.1 core; anything newer must fail here first.
+TEST_F(InstanceTest, RunsOnExactlyOpenGL41CoreAndGlsl410)
+{
+    GLint major = 0, minor = 0, profile = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_EQ(major, 4);
+    EXPECT_EQ(minor, 1);
+    EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+    const std::string glsl = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+    EXPECT_EQ(glsl.rfind("4.10", 0), 0u) << glsl;
+}
+
 TEST_F(InstanceTest, EveryHostCallKeepsTheContextContract)
 {
     for (const std::string& path : {GlimboPath(), std::string(PASSTHROUGH_PLUGIN)}) {
