@@ -47,9 +47,9 @@ TEST_F(PluginInstanceTest, SetsParametersByIndexNameDisplayNameAndLabel)
     EXPECT_EQ(instance.GetParameter(0), 0.25f);
     EXPECT_EQ(instance.GetParameterText(0), "0.250000");
 
-    ASSERT_TRUE(instance.SetParameter("Mode", std::string("Leak Bindings")));
+    ASSERT_TRUE(instance.SetParameter("Mode", "Leak Bindings"));
     EXPECT_EQ(instance.GetParameter(1), 2.0f);
-    ASSERT_TRUE(instance.SetParameter("Draw Mode", std::string("Solid")));
+    ASSERT_TRUE(instance.SetParameter("Draw Mode", "Solid"));
     EXPECT_EQ(instance.GetParameter(1), 0.0f);
     EXPECT_EQ(instance.GetParameterText(1), "Solid");
     EXPECT_EQ(instance.GetParameterText(9), std::nullopt);
@@ -64,9 +64,9 @@ TEST_F(PluginInstanceTest, ParameterErrorsSayWhatWasWrong)
     };
     const Case cases[] = {
         {instance.SetParameter("Nope", 1.0f), "no parameter named \"Nope\""},
-        {instance.SetParameter("Mode", std::string("Sparkle")),
+        {instance.SetParameter("Mode", "Sparkle"),
          "\"Mode\" has no option \"Sparkle\" (options: Solid, Copy Input, Leak Bindings)"},
-        {instance.SetParameter("Level", std::string("Solid")), "\"Level\" has no option \"Solid\" (it has no options)"},
+        {instance.SetParameter("Level", "Solid"), "\"Level\" has no option \"Solid\" (it has no options)"},
         {instance.SetParameter("Mode", 7.0f), "the plug-in refused 7 for \"Mode\""},
     };
     for (const Case& errorCase : cases) {

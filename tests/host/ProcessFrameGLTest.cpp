@@ -57,7 +57,7 @@ TEST_F(ProcessFrameTest, CopiesAPictureSmallerThanItsTexture)
     auto output = ffglhost::Framebuffer::Create(kPictureWidth, kPictureHeight, ffglhost::PixelFormat::RGBA8);
     ASSERT_TRUE(output) << output.Error();
     ffglhost::PluginInstance instance = MakeInstance(kPictureWidth, kPictureHeight);
-    ASSERT_TRUE(instance.SetParameter("Mode", std::string("Copy Input")));
+    ASSERT_TRUE(instance.SetParameter("Mode", "Copy Input"));
 
     {
         BoundHostFramebuffer bound(*output);
@@ -75,7 +75,7 @@ TEST_F(ProcessFrameTest, DrawsTheSolidColourOfItsLevel)
     auto output = ffglhost::Framebuffer::Create(4, 4, ffglhost::PixelFormat::RGBA32F);
     ASSERT_TRUE(output) << output.Error();
     ffglhost::PluginInstance instance = MakeInstance(4, 4);
-    ASSERT_TRUE(instance.SetParameter("Mode", std::string("Solid")));
+    ASSERT_TRUE(instance.SetParameter("Mode", "Solid"));
     ASSERT_TRUE(instance.SetParameter("Level", 1.0f));
     {
         BoundHostFramebuffer bound(*output);
@@ -112,7 +112,7 @@ TEST_F(ProcessFrameTest, SendsExactlyTheInputsAskedFor)
     BoundHostFramebuffer bound(*output);
     for (const Case& frameCase : cases) {
         SCOPED_TRACE(frameCase.logLine + " in mode " + frameCase.mode);
-        ASSERT_TRUE(instance.SetParameter("Mode", std::string(frameCase.mode)));
+        ASSERT_TRUE(instance.SetParameter("Mode", frameCase.mode));
         EXPECT_EQ(instance.ProcessFrame(frameCase.inputs, output->Id()), frameCase.answer);
         EXPECT_EQ(m_library->LogLines().back(), frameCase.logLine);
     }
