@@ -1,23 +1,13 @@
 // Assembled texts put behind the kit's fragment header must be valid GLSL 4.10 fragment
 // shaders, and the effect sources the assembly cannot handle must be rejected by the compiler
 // rather than slip through. Checked with glslangValidator, which is stricter than Mesa.
+#include "GlslValidator.h"
 #include "ShaderAssembly.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
-#if defined(_WIN32)
-#define popen _popen
-#define pclose _pclose
-#else
-#include <sys/wait.h>
-#endif
 
 namespace {
 
@@ -110,52 +100,15 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-bool ValidatorOnPath() {
-#if defined(_WIN32)
-    return std::system("where glslangValidator >NUL 2>&1") == 0;
-#else
-    return std::system("command -v glslangValidator >/dev/null 2>&1") == 0;
-#endif
-}
-
-struct Validation {
-    bool valid = false;
-    std::string log;
-};
-
-// Writes the kit header and the text to a temporary file and validates it as a fragment shader.
-Validation Validate(const std::string& text) {
-    std::random_device rd;
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("vorglimbo-assembly-" + std::to_string(rd()) + std::to_string(rd()) + ".frag");
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << kKitHeader << text;
-    }
-    Validation result;
-    const std::string command = "glslangValidator -S frag \"" + file.string() + "\" 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            result.log += buffer;
-        const int status = pclose(pipe);
-#if defined(_WIN32)
-        result.valid = status == 0;
-#else
-        result.valid = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-#endif
-    } else {
-        result.log = "could not run glslangValidator";
-    }
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    return result;
+// The kit's header goes in front, as when the kit compiles the text.
+testsupport::Validation Validate(const std::string& text) {
+    return testsupport::ValidateFragment(kKitHeader + text);
 }
 
 class AssembledGlsl : public testing::Test {
 protected:
     void SetUp() override {
-        if (!ValidatorOnPath())
+        if (!testsupport::ValidatorAvailable())
             GTEST_SKIP() << "glslangValidator is not on PATH (Debian: glslang-tools)";
     }
 };
@@ -172,7 +125,7 @@ TEST_F(AssembledGlsl, EveryPassOfAWellFormedEffectCompiles) {
     };
     for (const auto& p : passes) {
         SCOPED_TRACE(p.pass);
-        const Validation v = Validate(p.text);
+        const testsupport::Validation v = Validate(p.text);
         EXPECT_TRUE(v.valid) << v.log << "\n--- text ---\n" << p.text;
     }
 
@@ -184,7 +137,7 @@ TEST_F(AssembledGlsl, EveryPassOfAWellFormedEffectCompiles) {
         if (bits & 4)
             variant.effectSource = "// inertia handled here\n" + variant.effectSource;
         SCOPED_TRACE(bits);
-        const Validation v = Validate(fx::MainPassText(variant));
+        const testsupport::Validation v = Validate(fx::MainPassText(variant));
         EXPECT_TRUE(v.valid) << v.log;
     }
 }
@@ -203,7 +156,7 @@ TEST_F(AssembledGlsl, MainPassRejectsEntryPointsTheRenameMisses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.effect, effect);
-        const Validation v = Validate(fx::MainPassText(Inputs(c.effect)));
+        const testsupport::Validation v = Validate(fx::MainPassText(Inputs(c.effect)));
         EXPECT_FALSE(v.valid) << "accepted:\n" << fx::MainPassText(Inputs(c.effect));
     }
 }

@@ -7,6 +7,7 @@
 // The chain test runs the product's 480 x 16 field with the values Render sends.
 #include "FxShaders.h"
 #include "GlTest.h"
+#include "GlslValidator.h"
 #include "MaskFieldReference.h"
 #include "PipelineRules.h"
 
@@ -16,15 +17,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -551,24 +546,13 @@ TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16) {
 
 // glslangValidator holds the texts to the GLSL 4.10 rules more strictly than Mesa does.
 TEST(MaskFieldPassTexts, PassGlslangValidation) {
-    if (std::system("command -v glslangValidator >/dev/null 2>&1") != 0)
+    if (!testsupport::ValidatorAvailable())
         GTEST_SKIP() << "glslangValidator is not installed";
     const std::pair<const char*, const char*> texts[] = {{"mask", fxshaders::mask}, {"blur", fxshaders::blur}};
     for (const auto& [name, text] : texts) {
         SCOPED_TRACE(name);
-        const std::filesystem::path file = std::filesystem::temp_directory_path() /
-            ("vorglimbo-pipeline-" + std::string(name) + "-" + std::to_string(::getpid()) + ".glsl");
-        std::ofstream(file, std::ios::binary) << text;
-        const std::string command = "glslangValidator -S frag \"" + file.string() + "\" 2>&1";
-        std::string log;
-        int status = -1;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe)) log += buffer;
-            status = pclose(pipe);
-        }
-        std::filesystem::remove(file);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+        const testsupport::Validation v = testsupport::ValidateFragment(text);
+        EXPECT_TRUE(v.valid) << v.log;
     }
 }
 

@@ -1,0 +1,43 @@
+#include "GlslValidator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <sys/wait.h>
+
+namespace testsupport {
+
+bool ValidatorAvailable()
+{
+    return std::system("command -v glslangValidator >/dev/null 2>&1") == 0;
+}
+
+Validation ValidateFragment(const std::string& text)
+{
+    std::random_device rd;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+        ("vorglimbo-shaders-" + std::to_string(rd()) + std::to_string(rd()) + ".frag");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    Validation result;
+    const std::string command = "glslangValidator -S frag \"" + file.string() + "\" 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            result.log += buffer;
+        const int status = pclose(pipe);
+        result.valid = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        result.log = "could not run glslangValidator";
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return result;
+}
+
+} // namespace testsupport
