@@ -14,6 +14,8 @@ struct Verb {
     const char* name;
     const char* arguments; // shown in the usage line, e.g. "PLUGIN"
     const char* summary;
+    // More lines for the verb's own usage text (options, defaults); may be null.
+    const char* details;
     // Gets its own entry, for its usage line.
     int (*run)(const Verb& verb, const std::vector<std::string>& arguments);
 };
@@ -24,5 +26,6 @@ int UsageError(const Verb& verb, const std::string& message);
 int Failure(const std::string& message);
 
 int RunInfo(const Verb& verb, const std::vector<std::string>& arguments);
+int RunRender(const Verb& verb, const std::vector<std::string>& arguments);
 
 } // namespace ffglrender

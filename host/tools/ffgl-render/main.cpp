@@ -9,8 +9,23 @@
 namespace ffglrender {
 namespace {
 
-constexpr std::array<Verb, 1> kVerbs = {{
-    {"info", "PLUGIN", "print the plug-in's identity, capabilities and parameters", &RunInfo},
+const char* const kRenderDetails =
+    "options:\n"
+    "  --out DIR          folder for the PNG files, made if missing (default ffgl-render-out)\n"
+    "  --size WxH         output size in pixels (default 640x360)\n"
+    "  --frames N         number of frames (default 48)\n"
+    "  --fps F            frames per second of the host clock (default 24); tempo 120 bpm\n"
+    "  --set NAME=VALUE   a parameter by name or display name, again for each one; an option\n"
+    "                     takes its label or a number; values outside the range are clamped\n"
+    "  --log              print the plug-in's log lines on stderr instead of the progress line\n"
+    "The input is a built-in performer on a transparent background (premultiplied, with an\n"
+    "alpha matte) walking across the picture and back. Writes frame_0000.png, ... (RGBA,\n"
+    "straight alpha) and contact_sheet.png, all frames over a checkerboard.\n";
+
+constexpr std::array<Verb, 2> kVerbs = {{
+    {"info", "PLUGIN", "print the plug-in's identity, capabilities and parameters", nullptr, &RunInfo},
+    {"render", "PLUGIN [OPTIONS]", "render frames of the built-in performer through the plug-in into PNG files",
+     kRenderDetails, &RunRender},
 }};
 
 const Verb* FindVerb(const std::string& name)
@@ -32,14 +47,17 @@ void PrintUsage(std::FILE* stream)
     std::fprintf(stream, "usage: ffgl-render VERB [ARGUMENTS]\n\nverbs:\n");
     for (const Verb& verb : kVerbs) {
         const std::string call = std::string(verb.name) + " " + verb.arguments;
-        std::fprintf(stream, "  %-20s %s\n", call.c_str(), verb.summary);
+        std::fprintf(stream, "  %-24s %s\n", call.c_str(), verb.summary);
     }
-    std::fprintf(stream, "  %-20s %s\n", "help [VERB]", "show this text or one verb's usage");
+    std::fprintf(stream, "  %-24s %s\n", "help [VERB]", "show this text or one verb's usage");
 }
 
-void PrintVerbUsage(std::FILE* stream, const Verb& verb)
+// Errors show the usage line only; help adds the details.
+void PrintVerbUsage(std::FILE* stream, const Verb& verb, bool withDetails)
 {
     std::fprintf(stream, "usage: ffgl-render %s %s\n  %s\n", verb.name, verb.arguments, verb.summary);
+    if (withDetails && verb.details != nullptr)
+        std::fprintf(stream, "%s", verb.details);
 }
 
 int Help(const std::vector<std::string>& topics)
@@ -54,7 +72,7 @@ int Help(const std::vector<std::string>& topics)
         PrintUsage(stderr);
         return kExitUsage;
     }
-    PrintVerbUsage(stdout, *verb);
+    PrintVerbUsage(stdout, *verb, true);
     return kExitOk;
 }
 
@@ -63,7 +81,7 @@ int Help(const std::vector<std::string>& topics)
 int UsageError(const Verb& verb, const std::string& message)
 {
     std::fprintf(stderr, "ffgl-render: %s\n", message.c_str());
-    PrintVerbUsage(stderr, verb);
+    PrintVerbUsage(stderr, verb, false);
     return kExitUsage;
 }
 
@@ -95,7 +113,7 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     if (!rest.empty() && IsHelpFlag(rest.front())) {
-        PrintVerbUsage(stdout, *verb);
+        PrintVerbUsage(stdout, *verb, true);
         return kExitOk;
     }
     return verb->run(*verb, rest);
