@@ -1,0 +1,55 @@
+#include "GlimboPrograms.h"
+
+#include "FXBase.h"
+#include "FxShaders.h"
+#include "GlimboShaders.h"
+#include "ShaderAssembly.h"
+#include "ZEMA_Glimbo.h"
+
+namespace glimbotest {
+
+std::string PluginMainPass()
+{
+    const ZEMA_Glimbo effect;
+    return effect.GetMainFragmentText();
+}
+
+std::string EffectProgram(const std::string& entry)
+{
+    const ZEMA_Glimbo effect;
+    fx::ShaderAssemblyInputs in;
+    in.effectSource = glimboshaders::glimbo;
+    in.studio3D = effect.GetConfig().studio3D;
+    in.motionParamsPresent = effect.GetConfig().motionParamsPresent;
+    in.brandingEnabled = effect.GetConfig().brandingEnabled;
+    in.guardText = fxshaders::guards;
+    in.preludeText = FXBase::PreludeText();
+    in.wrapperText = entry;
+    return effect.BuildFragmentText(fx::MainPassText(in));
+}
+
+ffglhost::Expected<testsupport::QuadProgram> CompileForQuad(std::string text)
+{
+    const std::string declaration = "in vec2 i_uv;";
+    const std::size_t at = text.find(declaration);
+    if (at != std::string::npos)
+        text.replace(at, declaration.size(), "in vec2 v_uv;\n#define i_uv ( v_uv * maxUV )");
+    return testsupport::QuadProgram::Compile(text);
+}
+
+ffglhost::Texture2D Upload(const shref::Image& image)
+{
+    auto texture = ffglhost::Texture2D::Create(uint32_t(image.w), uint32_t(image.h), ffglhost::PixelFormat::RGBA32F);
+    texture.UploadPicture(uint32_t(image.w), uint32_t(image.h), image.rgba.data());
+    return texture;
+}
+
+shref::Image Render(const testsupport::QuadProgram& program, int w, int h,
+                    const std::vector<testsupport::SamplerInput>& inputs)
+{
+    shref::Image out(w, h);
+    out.rgba = testsupport::RenderToFloats(program, uint32_t(w), uint32_t(h), inputs);
+    return out;
+}
+
+} // namespace glimbotest

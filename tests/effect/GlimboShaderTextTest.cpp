@@ -1,0 +1,74 @@
+// The plug-in's main pass, built from the effect source, as GLSL 4.10 text: valid under
+// glslangValidator, which holds it to the language rules more strictly than Mesa (macOS
+// drivers stop at 4.10 too), and assembled with the switches the effect relies on.
+#include "GlimboPrograms.h"
+
+#include "GlimboShaders.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Validation {
+    bool valid = false;
+    std::string log;
+};
+
+Validation Validate(const std::string& text)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vorglimbo-effect-" + std::to_string(::getpid()) + ".frag");
+    std::ofstream(file, std::ios::binary) << text;
+    Validation result;
+    const std::string command = "glslangValidator -S frag \"" + file.string() + "\" 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            result.log += buffer;
+        const int status = pclose(pipe);
+        result.valid = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return result;
+}
+
+TEST(GlimboShaderText, MainPassValidatesAsGlsl410)
+{
+    if (std::system("command -v glslangValidator >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "glslangValidator is not on PATH (Debian: glslang-tools)";
+    const std::string text = glimbotest::PluginMainPass();
+    ASSERT_EQ(text.rfind("#version 410 core", 0), 0u);
+    const Validation v = Validate(text);
+    EXPECT_TRUE(v.valid) << v.log;
+}
+
+TEST(GlimboShaderText, SourceKeepsTheWrappersDisplacementAndEntryPoint)
+{
+    // A mention of the physics functions anywhere in the source, comments included, would
+    // make the framework think the effect moves with the body by itself and switch the
+    // wrapper's displacement off; a second "void main()" would survive the rename.
+    const std::string source = glimboshaders::glimbo;
+    EXPECT_EQ(source.find("bodyVel"), std::string::npos);
+    EXPECT_EQ(source.find("inertia"), std::string::npos);
+    const std::size_t entry = source.find("void main()");
+    ASSERT_NE(entry, std::string::npos);
+    EXPECT_EQ(source.find("void main()", entry + 1), std::string::npos);
+
+    const std::string text = glimbotest::PluginMainPass();
+    EXPECT_NE(text.find("#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 1\n"
+                        "#define FX_BRAND 0\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("void fxMainVor()"), std::string::npos);
+}
+
+} // namespace
