@@ -88,6 +88,21 @@ std::vector<ProgramSource> FXBase::FrameworkProgramSources() const
         case FrameworkProgram::Blur:
             source.fragmentText = fxshaders::blur;
             break;
+        case FrameworkProgram::Motion:
+            source.fragmentText = fxshaders::motion;
+            break;
+        case FrameworkProgram::Physics:
+            source.fragmentText = fxshaders::physics;
+            break;
+        case FrameworkProgram::InputStabiliser:
+            source.fragmentText = fxshaders::input_stabiliser;
+            break;
+        case FrameworkProgram::Smoothing:
+            source.fragmentText = fxshaders::smoothing;
+            break;
+        case FrameworkProgram::Reveal:
+            source.fragmentText = fxshaders::reveal;
+            break;
         case FrameworkProgram::Copy:
             source.fragmentText = fxshaders::copy;
             break;
@@ -109,6 +124,9 @@ void FXBase::Clean()
     for (ffglex::FFGLShader& program : programs)
         program.FreeGLResources();
     fields.Release();
+    stabilisedInput.Release();
+    reveal.Release();
     scaledOutput.Release();
+    perfLog.ReleaseQueries();
     pipeline.ResetForClean();
 }

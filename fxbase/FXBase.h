@@ -7,6 +7,7 @@
 #include "FXConfig.h"
 #include "FieldTargets.h"
 #include "FrameworkPrograms.h"
+#include "PerfLog.h"
 #include "PipelineState.h"
 #include "ffglqs/Effect.h"
 
@@ -59,6 +60,10 @@ private:
     // Render's steps (FXBaseRender.cpp).
     std::optional<float> ReadParam(const char* name) const;
     bool EnsureFieldTargets(fx::Size size);
+    // The "stab" stage: returns the input texture every later pass reads.
+    GLuint StabiliseInput(const FFGLTextureStruct& input, fx::Size stabilisedSize);
+    // The "fields" stage after the mask passes: smoothing, motion, frame step, physics.
+    void UpdateFields(GLuint inputTexture, fx::Vec2f maxUV);
     // Draws the main pass; true when it went into the scaled output target, which then
     // needs the final copy.
     bool RunMainPass(GLuint inputTexture, fx::Vec2f maxUV, float renderScale, const fx::ScaledOutput& scaled);
@@ -69,6 +74,9 @@ private:
     std::string statePassText;
     FrameworkProgramSet programs;
     FieldTargets fields;
+    TargetPair stabilisedInput;
+    TargetPair reveal;
     ffglex::FFGLFBO scaledOutput;
     PipelineState pipeline;
+    PerfLog perfLog;
 };

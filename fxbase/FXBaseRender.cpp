@@ -4,7 +4,11 @@
 #include "FrameworkParams.h"
 #include "MainPassBinding.h"
 #include "MaskFieldPasses.h"
+#include "MotionPasses.h"
 #include "PassTiming.h"
+#include "PhysicsPass.h"
+#include "StabilisationPasses.h"
+#include "TemporalRules.h"
 
 #include "ffglex/FFGLScopedBindings.h"
 
@@ -36,11 +40,74 @@ bool FXBase::EnsureFieldTargets(fx::Size size)
     if (!fields.Create(size, config.motionFieldEnabled))
         return false;
     pipeline.fieldSize = size;
-    pipeline.maskFieldWarmUp = PipelineState::kColdFrames;
-    pipeline.motionWarmUp = PipelineState::kColdFrames;
-    pipeline.physicsWarmUp = PipelineState::kColdFrames;
+    pipeline.maskFieldWarmUp = fx::kColdFrames;
+    pipeline.motionWarmUp = fx::kColdFrames;
+    pipeline.physicsWarmUp = fx::kColdFrames;
     pipeline.frameStep.Reset();
     return true;
+}
+
+GLuint FXBase::StabiliseInput(const FFGLTextureStruct& input, fx::Size stabilisedSize)
+{
+    const float edgeSmooth = fx::EdgeSmooth(ReadParam(fxparam::kEdgeSmooth));
+    fx::StabilisationRequest request;
+    request.stabilise = fx::InputStabilisationWanted(ReadParam(fxparam::kScope), edgeSmooth);
+    request.history = fx::MotionHistoryWanted(config.motionParamsPresent, ReadParam(fxparam::kMotionMode),
+                                              ReadParam(fxparam::kMotion));
+    request.motionParametersExist = config.motionParamsPresent;
+    request.size = stabilisedSize;
+    request.pairsExist = stabilisedInput.IsComplete() && (!config.motionParamsPresent || reveal.IsComplete());
+    const fx::StabilisationFrame frame = fx::AdvanceStabilisation(
+        pipeline.stabilisation, request, [this](fx::Size size, bool withRevealPair) {
+            return CreateTemporalPairs(size, stabilisedInput, withRevealPair ? &reveal : nullptr);
+        });
+    if (!frame.runStabiliser)
+        return input.Handle;
+
+    // The blend floors use the frame step the previous frame stored.
+    const float dt = pipeline.frameStep.dt;
+    InputStabiliserInputs stabiliser;
+    stabiliser.inputTexture = input.Handle;
+    stabiliser.amin = fx::StabiliserBlendFloor(edgeSmooth, dt);
+    stabiliser.warm = frame.stabiliserWarm;
+    RunInputStabiliser(stabiliser, Program(FrameworkProgram::InputStabiliser), quad, stabilisedInput);
+    if (frame.runReveal) {
+        RevealPassInputs revealInputs;
+        revealInputs.thr = fx::RevealThreshold(ReadParam(fxparam::kMotionSens));
+        revealInputs.decay = fx::RevealDecay(ReadParam(fxparam::kMotionDecay), dt);
+        revealInputs.warm = frame.revealWarm;
+        RunRevealPass(revealInputs, Program(FrameworkProgram::Reveal), quad, stabilisedInput, reveal);
+    }
+    return stabilisedInput.Current().GetTextureID();
+}
+
+void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
+{
+    const float previousDt = pipeline.frameStep.dt;
+    MaskSmoothingInputs smoothing;
+    smoothing.blurredMask = fields.mask.GetTextureID();
+    smoothing.amin = fx::SmoothingBlendFloor(fx::EdgeSmooth(ReadParam(fxparam::kEdgeSmooth)), previousDt);
+    smoothing.warm = fx::ConsumeWarmUp(pipeline.maskFieldWarmUp);
+    RunMaskSmoothing(smoothing, Program(FrameworkProgram::Smoothing), quad, fields.maskField);
+
+    if (config.motionFieldEnabled) {
+        MotionPassInputs motion;
+        motion.inputTexture = inputTexture;
+        motion.maxUV = maxUV;
+        motion.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+        motion.sens = fx::MotionPassSens(ReadParam(fxparam::kMotionSens));
+        motion.decay = fx::MotionPassDecay(ReadParam(fxparam::kMotionDecay), previousDt);
+        motion.warm = fx::ConsumeWarmUp(pipeline.motionWarmUp);
+        RunMotionPass(motion, Program(FrameworkProgram::Motion), quad, fields.motionField);
+    }
+
+    pipeline.frameStep.Update(GetHostTime());
+
+    PhysicsInputs physics;
+    physics.maskField = fields.maskField.Current().GetTextureID();
+    physics.dt = pipeline.frameStep.dt;
+    physics.inertia = ReadParam(fxparam::kInertia).value_or(fx::physics::kDefaultInertia);
+    RunPhysicsPasses(physics, pipeline.physicsWarmUp, Program(FrameworkProgram::Physics), quad, fields);
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* record)
@@ -59,44 +126,35 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     mask.fieldHeight = fieldHeight;
     mask.maxUV = fx::MaxUV({int(input->Width), int(input->Height)},
                            {int(input->HardwareWidth), int(input->HardwareHeight)});
-    mask.inputTexture = input->Handle;
 
     GLint hostViewport[4];
     glGetIntegerv(GL_VIEWPORT, hostViewport);
+    perfLog.FrameBegin();
     const float renderScale = fx::RenderScale(ReadParam(fxparam::kRenderScale), hostViewport[2], hostViewport[3]);
     const fx::ScaledOutput scaled = fx::ScaledOutputSize(hostViewport[2], hostViewport[3], renderScale);
 
-    {
-        PassTimingSegment segment(PassStage::Stab);
-        // Input stabilisation and the reveal pass have their place here.
-    }
-    {
-        PassTimingSegment segment(PassStage::Fields);
-        RunMaskFieldPasses(mask, Program(FrameworkProgram::Mask), Program(FrameworkProgram::Blur), quad, fields);
-        pipeline.frameStep.Update(GetHostTime());
-    }
+    MarkPassStage(PassStage::Stab);
+    const fx::Size stabilisedSize = fx::StabilisedInputSize(
+        {int(input->HardwareWidth), int(input->HardwareHeight)}, renderScale, scaled.size);
+    mask.inputTexture = StabiliseInput(*input, stabilisedSize);
+
+    MarkPassStage(PassStage::Fields);
+    RunMaskFieldPasses(mask, Program(FrameworkProgram::Mask), Program(FrameworkProgram::Blur), quad, fields);
+    UpdateFields(mask.inputTexture, mask.maxUV);
     OnFieldsReady();
-    {
-        PassTimingSegment segment(PassStage::Hist);
-    }
-    {
-        PassTimingSegment segment(PassStage::Pre);
-    }
-    {
-        PassTimingSegment segment(PassStage::State);
-    }
-    bool needsFinalCopy = false;
-    {
-        PassTimingSegment segment(PassStage::Main);
-        needsFinalCopy = RunMainPass(mask.inputTexture, mask.maxUV, renderScale, scaled);
-    }
+
+    // Echo history, pre and state passes ("hist", "pre", "state") have their place here.
+
+    MarkPassStage(PassStage::Main);
+    const bool needsFinalCopy = RunMainPass(mask.inputTexture, mask.maxUV, renderScale, scaled);
     if (needsFinalCopy) {
-        PassTimingSegment segment(PassStage::Blit);
+        MarkPassStage(PassStage::Blit);
         CopyScaledOutputToHost(hostViewport);
     }
-    {
-        PassTimingSegment segment(PassStage::Debris);
-    }
+    // Debris ("debris") has its place here.
+
+    ReportPassTimes();
+    perfLog.FrameEnd(hostViewport[2], hostViewport[3], renderScale);
     return FF_SUCCESS;
 }
 
@@ -116,9 +174,10 @@ bool FXBase::RunMainPass(GLuint inputTexture, fx::Vec2f maxUV, float renderScale
     in.inputTexture = inputTexture;
     in.maxUV = maxUV;
     in.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
-    in.maskField = fields.mask.GetTextureID();
+    in.maskField = fields.maskField.Current().GetTextureID();
     in.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
     in.physField = fields.physics.Current().GetTextureID();
+    in.revealField = config.motionParamsPresent && reveal.IsComplete() ? reveal.Current().GetTextureID() : 0;
     in.beatClock = pipeline.barClock.Update(GetBarPhase());
 
     // The intermediate target, when there is one, is bound only for the draw.

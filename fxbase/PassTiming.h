@@ -1,5 +1,12 @@
-// The stages of a frame, in order, as the pass timing reports them. Render opens one
-// timing segment per stage; measuring them is the performance log's business.
+// Process-wide GPU time of the eight stages of a frame, for diagnosis. Switched on when
+// FX_PASS_TIMES exists as the library loads; every 30 frames one line with each stage's
+// average goes to stderr:
+//   passes ms: stab 0.120 fields 0.480 hist 0.000 pre 0.000 state 0.000 main 1.310 blit 0.000 debris 0.000
+//
+// Render marks each stage as it starts; a stage's time runs from its mark to the next mark
+// or to the report, and a stage that is not marked in a frame adds nothing for it. Frames
+// of every instance in the process count together. Reading the results waits for the GPU,
+// so this stalls every frame while it is on; while off it costs a flag test.
 #pragma once
 
 enum class PassStage : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris, Count };
@@ -7,14 +14,15 @@ enum class PassStage : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris,
 inline const char* PassStageName(PassStage stage)
 {
     static const char* const kNames[] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
-    return stage < PassStage::Count ? kNames[int(stage)] : "?";
+    return stage >= PassStage::Stab && stage < PassStage::Count ? kNames[int(stage)] : "?";
 }
 
-// The timing segment of one stage: open from construction to the end of the scope.
-// Timing is not wired yet; this is where it plugs in.
-class PassTimingSegment {
-public:
-    explicit PassTimingSegment(PassStage stage) { (void)stage; }
-    PassTimingSegment(const PassTimingSegment&) = delete;
-    PassTimingSegment& operator=(const PassTimingSegment&) = delete;
-};
+// True when FX_PASS_TIMES was set at load.
+bool PassTimingEnabled();
+// Ends the running stage and starts timing `stage`. The queries are made in the GL
+// context current at the first mark and belong to the process.
+void MarkPassStage(PassStage stage);
+// Ends the running stage, adds up the frame's stage times and, after every 30th frame,
+// prints the averages. Called once at the end of every frame.
+void ReportPassTimes();
+

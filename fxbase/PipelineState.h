@@ -2,25 +2,22 @@
 #pragma once
 
 #include "PipelineRules.h"
+#include "TemporalRules.h"
 
 #include <array>
 #include <cstdint>
 
 struct PipelineState {
-    static constexpr int kColdFrames = 2; // a temporal pass restarts with two cold frames
+    // Input stabilisation and reveal: warm-ups, flags and the size of their pairs.
+    fx::StabilisationState stabilisation;
 
-    // Warm-up counters: a pass runs cold while its counter is above 0.
-    int stabiliserWarmUp = kColdFrames;
-    int revealWarmUp = kColdFrames;
-    int maskFieldWarmUp = kColdFrames;
+    // Warm-up counters of the field passes: a pass runs cold while its counter is above 0.
+    int maskFieldWarmUp = fx::kColdFrames;
     int motionWarmUp = 0;
     int physicsWarmUp = 0;
 
-    bool stabilisationActive = false; // the stabilised input ran in the previous frame
-    bool historyActive = false;       // the reveal pass ran in the previous frame
-
     // Sizes of the lazily sized target groups; 0 x 0 until created.
-    fx::Size stabilisedSize, fieldSize, echoSize, preSize, stateSize, scaledOutputSize, fxSize;
+    fx::Size fieldSize, echoSize, preSize, stateSize, scaledOutputSize, fxSize;
 
     fx::FrameStep frameStep; // seconds between frames, from host time
 
@@ -40,8 +37,8 @@ struct PipelineState {
     // every target. Clocks other than these keep their values.
     void ResetForClean()
     {
-        stabilisedSize = fieldSize = echoSize = preSize = stateSize = scaledOutputSize = fxSize = fx::Size{};
-        stabilisationActive = historyActive = false;
+        stabilisation.Reset();
+        fieldSize = echoSize = preSize = stateSize = scaledOutputSize = fxSize = fx::Size{};
         echoWriteIndex = 0;
         lastEchoTime = -1.0;
         lastStateTime = -1.0;

@@ -130,12 +130,12 @@ TEST(FrameworkSetup, NewObjectsStartFromThePipelineInitialValues)
     EXPECT_EQ(state.stateDt, 1.0f / 60.0f);
     EXPECT_EQ(state.lastEchoTime, -1.0);
     EXPECT_EQ(state.lastStateTime, -1.0);
-    EXPECT_EQ(state.stabiliserWarmUp, 2);
-    EXPECT_EQ(state.revealWarmUp, 2);
+    EXPECT_EQ(state.stabilisation.stabiliserWarmUp, 2);
+    EXPECT_EQ(state.stabilisation.revealWarmUp, 2);
     EXPECT_EQ(state.maskFieldWarmUp, 2);
     EXPECT_EQ(state.motionWarmUp, 0);
     EXPECT_EQ(state.physicsWarmUp, 0);
-    EXPECT_FALSE(state.stabilisationActive || state.historyActive);
+    EXPECT_FALSE(state.stabilisation.stabilisationActive || state.stabilisation.historyActive);
     EXPECT_EQ(state.fieldSize, fx::Size{});
 }
 

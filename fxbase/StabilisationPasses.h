@@ -1,0 +1,41 @@
+// The two temporal filters of the performer's mask: the input stabiliser (alpha of the
+// whole input texture, at the stabilised input's size) and the mask smoothing (all four
+// channels of the mask field, at field size). Each runs one pass into the other member of
+// its pair and flips it; the warm-up counters stay with the caller (fx::AdvanceStabilisation
+// gives the stabiliser's `warm`, fx::ConsumeWarmUp the mask smoothing's).
+#pragma once
+
+#include "PipelineRules.h"
+#include "TargetPair.h"
+
+namespace ffglex {
+class FFGLScreenQuad;
+class FFGLShader;
+}
+
+// Creates the stabilised input pair (RGBA8) at `size` and, when `reveal` is given, the
+// reveal pair (RGBA8) at the same size; both start transparent so that no history is read
+// from uninitialised memory. On any failure both pairs are released and false is returned,
+// so a half-made group is never used and the next frame tries again.
+bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal);
+
+struct InputStabiliserInputs {
+    GLuint inputTexture = 0; // the host's input texture
+    float amin = 1.0f;       // fx::StabiliserBlendFloor
+    bool warm = false;
+};
+
+// Reads the host's input and the current member of `stabilised`; afterwards
+// `stabilised.Current()` is this frame's input texture for every later pass.
+void RunInputStabiliser(const InputStabiliserInputs& in, const ffglex::FFGLShader& program,
+                        const ffglex::FFGLScreenQuad& quad, TargetPair& stabilised);
+
+struct MaskSmoothingInputs {
+    GLuint blurredMask = 0; // the mask target after the vertical blur
+    float amin = 1.0f;      // fx::SmoothingBlendFloor
+    bool warm = false;
+};
+
+// Afterwards `maskField.Current()` is the mask field of this frame.
+void RunMaskSmoothing(const MaskSmoothingInputs& in, const ffglex::FFGLShader& program,
+                      const ffglex::FFGLScreenQuad& quad, TargetPair& maskField);

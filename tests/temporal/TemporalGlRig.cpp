@@ -1,0 +1,119 @@
+#include "TemporalGlRig.h"
+
+#include "FxShaders.h"
+#include "ffglex/FFGLScopedBindings.h"
+#include "ffglhost/PixelReadBack.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace temporaltest {
+
+void Upload(const ffglex::FFGLFBO& target, const Image& image)
+{
+    ASSERT_EQ(target.GetWidth(), image.width);
+    ASSERT_EQ(target.GetHeight(), image.height);
+    std::vector<float> values;
+    values.reserve(image.texels.size() * 4);
+    for (const Rgba& t : image.texels) {
+        values.push_back(static_cast<float>(t.r));
+        values.push_back(static_cast<float>(t.g));
+        values.push_back(static_cast<float>(t.b));
+        values.push_back(static_cast<float>(t.a));
+    }
+    ffglex::ScopedTextureBinding binding(target.GetTextureID());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_FLOAT, values.data());
+}
+
+ffglex::FFGLFBO MakeTexture(const Image& image, GLenum format)
+{
+    ffglex::FFGLFBO target;
+    EXPECT_TRUE(target.Initialise(image.width, image.height, format));
+    Upload(target, image);
+    return target;
+}
+
+void Fill(TargetPair& pair, const Image& image)
+{
+    Upload(pair.Current(), image);
+    Upload(pair.Next(), image);
+}
+
+Image Read(const ffglex::FFGLFBO& target)
+{
+    const std::vector<float> values = ffglhost::ReadPixelsRGBAFloat(
+        target.GetGLID(), {0, 0, static_cast<uint32_t>(target.GetWidth()), static_cast<uint32_t>(target.GetHeight())});
+    Image image(target.GetWidth(), target.GetHeight());
+    for (size_t i = 0; i < image.texels.size(); ++i)
+        image.texels[i] = {values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]};
+    return image;
+}
+
+namespace {
+double Channel(const Rgba& t, int c) { return c == 0 ? t.r : c == 1 ? t.g : c == 2 ? t.b : t.a; }
+} // namespace
+
+void ExpectNear(const Image& gpu, const Image& reference, double tolerance, const std::string& what)
+{
+    ASSERT_EQ(gpu.width, reference.width) << what;
+    ASSERT_EQ(gpu.height, reference.height) << what;
+    double worst = 0;
+    std::string worstAt, samples;
+    int failures = 0;
+    for (int y = 0; y < gpu.height; ++y) {
+        for (int x = 0; x < gpu.width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                const double g = Channel(gpu.at(x, y), c), r = Channel(reference.at(x, y), c);
+                const double error = std::isfinite(g) ? std::abs(g - r) : INFINITY;
+                const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")." + "rgba"[c] +
+                                       " gpu " + std::to_string(g) + " reference " + std::to_string(r);
+                if (error > worst) {
+                    worst = error;
+                    worstAt = at;
+                }
+                if (error > tolerance && ++failures <= 6)
+                    samples += "\n  " + at;
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0) << what << ": " << failures << " values off by more than " << tolerance << ", worst "
+                           << worst << " at " << worstAt << samples;
+}
+
+double Hash(int x, int y, int salt)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
+                 static_cast<uint32_t>(salt) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return (h & 0xffffffu) / double(0x1000000);
+}
+
+void TemporalGlTest::SetUp()
+{
+    testsupport::GlTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(quad.Initialise());
+    // A failing compile writes its log to the kit's log output.
+    ASSERT_TRUE(stabiliser.Compile(fxshaders::pass_vertex, fxshaders::input_stabiliser)) << "input_stabiliser";
+    ASSERT_TRUE(smoothing.Compile(fxshaders::pass_vertex, fxshaders::smoothing)) << "smoothing";
+    ASSERT_TRUE(motion.Compile(fxshaders::pass_vertex, fxshaders::motion)) << "motion";
+    ASSERT_TRUE(reveal.Compile(fxshaders::pass_vertex, fxshaders::reveal)) << "reveal";
+}
+
+void TemporalGlTest::TearDown()
+{
+    stabiliser.FreeGLResources();
+    smoothing.FreeGLResources();
+    motion.FreeGLResources();
+    reveal.FreeGLResources();
+    quad.Release();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace temporaltest

@@ -1,0 +1,71 @@
+// CPU model of the four temporal passes (input stabiliser, mask smoothing, motion pass,
+// reveal pass), written from the rules rather than from the GLSL so that GPU results can
+// be checked against it. Sampling follows GL: linear filtering, texel centres at
+// (i + 0.5) / n, clamp to edge. Everything is computed in double.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace temporalref {
+
+struct Rgba {
+    double r = 0, g = 0, b = 0, a = 0;
+};
+
+// Row-major, row 0 at the bottom (GL's texture layout).
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgba> texels;
+
+    Image() = default;
+    Image(int w, int h, Rgba fill = {}) : width(w), height(h), texels(static_cast<std::size_t>(w) * h, fill) {}
+    Rgba& at(int x, int y) { return texels[static_cast<std::size_t>(y) * width + x]; }
+    const Rgba& at(int x, int y) const { return texels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+// GL_LINEAR + GL_CLAMP_TO_EDGE at normalised (u, v). `maxX` / `maxY` bound the continuous
+// texel coordinate (the centre of texel i is i) before filtering.
+Rgba SampleLinear(const Image& image, double u, double v, double maxX = kNoLimit, double maxY = kNoLimit);
+
+double Luma(const Rgba& c); // of the colour as stored (premultiplied)
+double Smoothstep(double edge0, double edge1, double x);
+
+// Values as a float texture holds them, and as an 8-bit texture stores them (nearest step).
+Image AsFloats(Image image);
+Image AsBytes(Image image);
+
+// Input stabiliser into a target of prev's size; `input` may be of any size.
+Image Stabilise(const Image& input, const Image& prev, double amin, bool warm);
+
+// Mask smoothing; cur and prev have the target's size.
+Image Smooth(const Image& cur, const Image& prev, double amin, bool warm);
+
+struct MotionParams {
+    double maxU = 1, maxV = 1;         // picture size / input texture size
+    int pictureWidth = 0, pictureHeight = 0; // the picture inside the input texture, in texels
+    double texelX = 0, texelY = 0;     // fieldTexel
+    double sens = 0.5;
+    double decay = 0.9;
+    bool warm = true;
+};
+// Motion pass into a target of prev's size.
+Image Motion(const Image& input, const Image& prev, const MotionParams& params);
+
+struct RevealParams {
+    double thr = 0.074;
+    double decay = 0.92;
+    bool warm = true;
+    // The trail fades by at least this much per frame, so that 8-bit storage cannot hold it.
+    double minFade = 0.6 / 255.0;
+};
+// Reveal pass; cur, prev and hist have the target's size.
+Image Reveal(const Image& cur, const Image& prev, const Image& hist, const RevealParams& params);
+// The change measure of the reveal pass at one texel, for keeping fixtures off the threshold.
+double RevealChange(const Rgba& cur, const Rgba& prev);
+
+} // namespace temporalref
