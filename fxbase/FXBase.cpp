@@ -94,6 +94,15 @@ std::vector<ProgramSource> FXBase::FrameworkProgramSources() const
         case FrameworkProgram::Physics:
             source.fragmentText = fxshaders::physics;
             break;
+        case FrameworkProgram::DebrisSimulation:
+            source.fragmentText = fxshaders::debris_simulation;
+            break;
+        case FrameworkProgram::DebrisRender:
+            source.fragmentText = fxshaders::debris_render;
+            break;
+        case FrameworkProgram::AtlasCapture:
+            source.fragmentText = fxshaders::atlas_capture;
+            break;
         case FrameworkProgram::InputStabiliser:
             source.fragmentText = fxshaders::input_stabiliser;
             break;
@@ -127,6 +136,7 @@ void FXBase::Clean()
     stabilisedInput.Release();
     reveal.Release();
     scaledOutput.Release();
+    debris.Release();
     perfLog.ReleaseQueries();
     pipeline.ResetForClean();
 }

@@ -4,6 +4,7 @@
 // enable the optional passes, and then calls Setup with its GLSL source.
 #pragma once
 
+#include "DebrisTargets.h"
 #include "FXConfig.h"
 #include "FieldTargets.h"
 #include "FrameworkPrograms.h"
@@ -64,9 +65,12 @@ private:
     GLuint StabiliseInput(const FFGLTextureStruct& input, fx::Size stabilisedSize);
     // The "fields" stage after the mask passes: smoothing, motion, frame step, physics.
     void UpdateFields(GLuint inputTexture, fx::Vec2f maxUV);
-    // Draws the main pass; true when it went into the scaled output target, which then
-    // needs the final copy.
-    bool RunMainPass(GLuint inputTexture, fx::Vec2f maxUV, float renderScale, const fx::ScaledOutput& scaled);
+    // Where the main pass of this frame draws, with its target made ready.
+    fx::MainPassTarget RouteMainPass(float renderScale, const fx::ScaledOutput& scaled);
+    void RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec2f maxUV);
+    // The "debris" stage: simulates, captures and draws the final picture into the host
+    // framebuffer.
+    void RunDebris(const GLint hostViewport[4]);
     void CopyScaledOutputToHost(const GLint hostViewport[4]);
 
     FXConfig config;
@@ -77,6 +81,7 @@ private:
     TargetPair stabilisedInput;
     TargetPair reveal;
     ffglex::FFGLFBO scaledOutput;
+    DebrisTargets debris;
     PipelineState pipeline;
     PerfLog perfLog;
 };

@@ -3,6 +3,7 @@
 
 #include "FrameworkParams.h"
 #include "MainPassBinding.h"
+#include "DebrisPasses.h"
 #include "MaskFieldPasses.h"
 #include "MotionPasses.h"
 #include "PassTiming.h"
@@ -146,30 +147,41 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     // Echo history, pre and state passes ("hist", "pre", "state") have their place here.
 
     MarkPassStage(PassStage::Main);
-    const bool needsFinalCopy = RunMainPass(mask.inputTexture, mask.maxUV, renderScale, scaled);
-    if (needsFinalCopy) {
+    const fx::MainPassTarget target = RouteMainPass(renderScale, scaled);
+    RunMainPass(target, mask.inputTexture, mask.maxUV);
+    if (fx::NeedsFinalCopy(target)) {
         MarkPassStage(PassStage::Blit);
         CopyScaledOutputToHost(hostViewport);
     }
-    // Debris ("debris") has its place here.
+    if (target == fx::MainPassTarget::Fx) {
+        MarkPassStage(PassStage::Debris);
+        RunDebris(hostViewport);
+    }
 
     ReportPassTimes();
     perfLog.FrameEnd(hostViewport[2], hostViewport[3], renderScale);
     return FF_SUCCESS;
 }
 
-bool FXBase::RunMainPass(GLuint inputTexture, fx::Vec2f maxUV, float renderScale, const fx::ScaledOutput& scaled)
+fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutput& scaled)
 {
-    bool intoScaledOutput = false;
-    if (fx::RendersScaled(renderScale)) {
+    const bool debrisActive = fx::DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
+                              debris.Ensure(scaled.size.width, scaled.size.height);
+    pipeline.fxSize = debrisActive ? scaled.size : fx::Size{};
+    bool scaledTargetReady = false;
+    if (!debrisActive && fx::RendersScaled(renderScale)) {
         if (pipeline.scaledOutputSize != scaled.size || !scaledOutput.IsReady()) {
             pipeline.scaledOutputSize = fx::Size{};
             if (scaledOutput.Initialise(scaled.size.width, scaled.size.height, GL_RGBA8))
                 pipeline.scaledOutputSize = scaled.size;
         }
-        intoScaledOutput = scaledOutput.IsReady();
+        scaledTargetReady = scaledOutput.IsReady();
     }
+    return fx::RouteMainPass(debrisActive, renderScale, scaledTargetReady);
+}
 
+void FXBase::RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec2f maxUV)
+{
     MainPassInputs in;
     in.inputTexture = inputTexture;
     in.maxUV = maxUV;
@@ -180,26 +192,46 @@ bool FXBase::RunMainPass(GLuint inputTexture, fx::Vec2f maxUV, float renderScale
     in.revealField = config.motionParamsPresent && reveal.IsComplete() ? reveal.Current().GetTextureID() : 0;
     in.beatClock = pipeline.barClock.Update(GetBarPhase());
 
-    // The intermediate target, when there is one, is bound only for the draw.
+    // An intermediate target is bound only for the draw, cleared first.
+    const ffglex::FFGLFBO* intermediate = target == fx::MainPassTarget::Fx             ? &debris.Fx()
+                                          : target == fx::MainPassTarget::ScaledOutput ? &scaledOutput
+                                                                                       : nullptr;
     std::optional<ffglex::ScopedFBOBinding> targetBinding;
     std::optional<ffglex::ScopedViewport> targetViewport;
-    if (intoScaledOutput) {
-        targetBinding.emplace(scaledOutput.GetGLID());
-        targetViewport.emplace(0, 0, scaledOutput.GetWidth(), scaledOutput.GetHeight());
-        scaledOutput.ClearToTransparent();
-        in.targetResolution = pipeline.scaledOutputSize;
+    if (intermediate) {
+        targetBinding.emplace(intermediate->GetGLID());
+        targetViewport.emplace(0, 0, intermediate->GetWidth(), intermediate->GetHeight());
+        intermediate->ClearToTransparent();
+        in.targetResolution = fx::Size{intermediate->GetWidth(), intermediate->GetHeight()};
     }
-    {
-        MainPassBinding binding(shader, in);
-        if (config.brandingEnabled)
-            OnBindMain(shader.GetGLID());
-        OnBeforeMain();
-        quad.Draw();
-        OnAfterMain();
-        if (config.brandingEnabled)
-            OnUnbindMain();
-    }
-    return intoScaledOutput;
+    MainPassBinding binding(shader, in);
+    if (config.brandingEnabled)
+        OnBindMain(shader.GetGLID());
+    OnBeforeMain();
+    quad.Draw();
+    OnAfterMain();
+    if (config.brandingEnabled)
+        OnUnbindMain();
+}
+
+void FXBase::RunDebris(const GLint hostViewport[4])
+{
+    DebrisParams params;
+    params.material = ReadParam(fxparam::kMaterial);
+    params.debris = ReadParam(fxparam::kDebris);
+    params.collide = ReadParam(fxparam::kCollide);
+    params.ground = ReadParam(fxparam::kGround);
+    params.inertia = ReadParam(fxparam::kInertia);
+    const DebrisFrameValues values = StartDebrisFrame(params, config.autoMaterialRow, pipeline.frameStep.dt,
+                                                      debris.Fx().GetWidth(), debris.Fx().GetHeight(),
+                                                      pipeline.debrisClock);
+    DebrisFieldInputs inputs;
+    inputs.maskField = fields.maskField.Current().GetTextureID();
+    inputs.physicsField = fields.physics.Current().GetTextureID();
+    inputs.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
+    const DebrisPrograms programs{Program(FrameworkProgram::DebrisSimulation), Program(FrameworkProgram::AtlasCapture),
+                                  Program(FrameworkProgram::DebrisRender)};
+    RunDebrisFrame(values, inputs, programs, quad, debris, hostViewport);
 }
 
 void FXBase::CopyScaledOutputToHost(const GLint hostViewport[4])

@@ -1,6 +1,7 @@
 // Per-instance state of the pass pipeline, with the values a new object starts from.
 #pragma once
 
+#include "DebrisFrameValues.h"
 #include "PipelineRules.h"
 #include "TemporalRules.h"
 
@@ -29,9 +30,8 @@ struct PipelineState {
 
     fx::BarClock barClock;
 
-    float particleClock = 0.0f;
-    uint32_t debrisFrameCounter = 0;
-    int debrisStateIndex = 0;
+    // Particle clock and debris frame counter; only debris frames advance them.
+    DebrisClock debrisClock;
 
     // What Clean resets, so that the next Render after a new GL initialisation re-creates
     // every target. Clocks other than these keep their values.

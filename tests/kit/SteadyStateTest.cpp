@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 std::atomic<bool> g_counting{false};
@@ -94,10 +95,17 @@ TEST_F(SteadyStateTest, FramesAllocateNothingLookUpNothingCreateNothingAndNeverW
         const char* name;
         float value;
     };
-    // Full scale, then 50% (through the scaled output target and the final copy).
-    for (Setting setting : {Setting{"Render_Scale", 1.0f}, Setting{"Render_Scale", 3.0f}}) {
-        SCOPED_TRACE(setting.value);
-        ASSERT_TRUE(instance->SetParameter(setting.name, setting.value));
+    // Full scale; 50% (through the scaled output target and the final copy); debris with
+    // the motion reveal (every pass of the frame).
+    const std::vector<std::vector<Setting>> stages = {
+        {{"Render_Scale", 1.0f}},
+        {{"Render_Scale", 3.0f}},
+        {{"Render_Scale", 1.0f}, {"Debris", 1.0f}, {"Material", 9.0f}, {"Motion_Mode", 1.0f}},
+    };
+    for (const std::vector<Setting>& settings : stages) {
+        SCOPED_TRACE(settings.size());
+        for (const Setting& setting : settings)
+            ASSERT_TRUE(instance->SetParameter(setting.name, setting.value));
         auto frame = [&] {
             seconds += 1.0 / 60.0;
             (*library)->Call(FF_SET_TIME, FFMixedFromPointer(&seconds), instance->Handle());

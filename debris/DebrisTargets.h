@@ -1,0 +1,50 @@
+// The render targets of the debris system: the fx target that receives the main pass in
+// debris frames, the four double-buffered 96 x 1 state textures and the two atlas copies.
+#pragma once
+
+#include "ffglex/FFGLFBO.h"
+
+#include <array>
+
+inline constexpr int kDebrisPieces = 96;
+inline constexpr int kDebrisStateTextures = 4; // s0..s3
+inline constexpr int kAtlasColumns = 12;
+inline constexpr int kAtlasRows = 8;
+inline constexpr int kAtlasTile = 32;
+inline constexpr int kAtlasWidth = kAtlasColumns * kAtlasTile;  // 384
+inline constexpr int kAtlasHeight = kAtlasRows * kAtlasTile;    // 256
+static_assert(kAtlasColumns * kAtlasRows == kDebrisPieces, "one atlas tile per piece");
+
+class DebrisTargets {
+public:
+    // Makes sure every target exists, the fx target at width x height (RGBA8). The fx
+    // target is re-created when its size changes; the state textures (RGBA32F) and the
+    // atlas (RGBA8) are created once, cleared to transparent black so every slot starts
+    // free, and then keep their contents whatever the fx size does. False for a
+    // non-positive size or when a target cannot be created; a half-made state or atlas
+    // group is released, so the next call tries again.
+    bool Ensure(int width, int height);
+    // Frees everything; the next Ensure starts from an empty pool.
+    void Release();
+
+    const ffglex::FFGLFBO& Fx() const { return fx; }
+    bool PoolExists() const { return state[0][0].IsReady(); }
+
+    // The copy that holds the latest state (k = 0..3) and the one the next frame writes.
+    const ffglex::FFGLFBO& State(int k) const { return state[size_t(current)][size_t(k)]; }
+    const ffglex::FFGLFBO& NextState(int k) const { return state[size_t(1 - current)][size_t(k)]; }
+    const ffglex::FFGLFBO& Atlas() const { return atlas[size_t(current)]; }
+    const ffglex::FFGLFBO& NextAtlas() const { return atlas[size_t(1 - current)]; }
+    // One index for all pairs: the state copies and the atlas always flip together.
+    void Flip() { current = 1 - current; }
+    int CurrentIndex() const { return current; }
+
+private:
+    bool CreatePool();
+    void ReleasePool();
+
+    ffglex::FFGLFBO fx;
+    std::array<std::array<ffglex::FFGLFBO, kDebrisStateTextures>, 2> state;
+    std::array<ffglex::FFGLFBO, 2> atlas;
+    int current = 0;
+};
