@@ -16,7 +16,9 @@ float AdvanceParticleClock(float clock, float dt)
 
 float DebrisSeed(uint32_t frameNumber)
 {
-    return float(frameNumber % kSeedPeriod) * kSeedStep + 1.0f;
+    // In double, so that no two frames of a period fold onto the same seed.
+    const double step = double(frameNumber % kSeedPeriod) * double(kSeedStep);
+    return float(step - std::floor(step)) * kSeedSpan + 1.0f;
 }
 
 DebrisFrameValues StartDebrisFrame(const DebrisParams& params, int autoMaterialRow, float dt, int fxWidth,

@@ -26,6 +26,7 @@ inline constexpr float kDefaultDebrisAspect = 1.7778f;
 inline constexpr float kParticleClockPeriod = 4096.0f;
 inline constexpr uint32_t kSeedPeriod = 9973;
 inline constexpr float kSeedStep = 0.61803f;
+inline constexpr float kSeedSpan = 61.8f;
 
 struct DebrisFrameValues {
     float aspect = kDefaultDebrisAspect; // fx target width / height
@@ -43,7 +44,10 @@ struct DebrisFrameValues {
 float DebrisAspect(int fxWidth, int fxHeight);
 // (clock + dt) modulo the period.
 float AdvanceParticleClock(float clock, float dt);
-// (n mod 9973) x 0.61803 + 1: repeats every 9973 debris frames.
+// Repeats every 9973 debris frames. The golden-ratio step is folded into 1 .. 62.8 so that
+// the hashes that take the seed keep their fraction bits: (n mod 9973) x 0.61803 + 1
+// grows to about 6000, where float products with the hash constants lose every fraction
+// bit and late in the period whole slots stop spawning.
 float DebrisSeed(uint32_t frameNumber);
 
 // Advances the clock by one debris frame and returns that frame's values.

@@ -2,6 +2,7 @@
 // the values one debris frame sends to its passes.
 #include "DebrisFrameValues.h"
 #include "DebrisMaterial.h"
+#include "DebrisReference.h"
 
 #include <gtest/gtest.h>
 
@@ -150,8 +151,8 @@ TEST(DebrisFrameValuesTest, TheParticleClockAdvancesByTheStepAndWrapsAt4096Secon
 
 TEST(DebrisFrameValuesTest, TheSeedRepeatsEvery9973DebrisFrames)
 {
-    EXPECT_FLOAT_EQ(DebrisSeed(1), 1.61803f);
-    EXPECT_FLOAT_EQ(DebrisSeed(2), 2.0f * 0.61803f + 1.0f);
+    EXPECT_FLOAT_EQ(DebrisSeed(1), 0.61803f * 61.8f + 1.0f);
+    EXPECT_FLOAT_EQ(DebrisSeed(2), (2.0f * 0.61803f - 1.0f) * 61.8f + 1.0f);
     EXPECT_EQ(DebrisSeed(9973), 1.0f);
     EXPECT_EQ(DebrisSeed(0), 1.0f);
     for (uint32_t n : {1u, 2u, 17u, 4000u, 9972u, 123456u})
@@ -168,7 +169,7 @@ TEST(DebrisFrameValuesTest, TheSeedRepeatsEvery9973DebrisFrames)
     clock.frameCounter = 9972;
     EXPECT_EQ(StartDebrisFrame({}, 2, 0.0f, 64, 36, clock).seed, 1.0f);
     EXPECT_EQ(clock.frameCounter, 9973u);
-    EXPECT_FLOAT_EQ(StartDebrisFrame({}, 2, 0.0f, 64, 36, clock).seed, 1.61803f);
+    EXPECT_FLOAT_EQ(StartDebrisFrame({}, 2, 0.0f, 64, 36, clock).seed, DebrisSeed(1));
     clock.frameCounter = UINT32_MAX;
     EXPECT_EQ(StartDebrisFrame({}, 2, 0.0f, 64, 36, clock).seed, 1.0f);
     EXPECT_EQ(clock.frameCounter, 0u);
@@ -212,3 +213,18 @@ TEST(DebrisFrameValuesTest, ParametersAndTheirFallbacks)
 }
 
 } // namespace
+
+// Late in the period the seed must still vary the spawn hash of a slot: a seed that grew
+// to thousands left the hash a handful of values, so some slots never spawned.
+TEST(DebrisFrameValuesTest, TheSpawnHashStaysSpreadThroughTheWholePeriod)
+{
+    for (const auto& [first, last] : {std::pair<uint32_t, uint32_t>{1, 2000}, {7437, 9972}}) {
+        SCOPED_TRACE(first);
+        std::vector<int> buckets(20, 0);
+        for (uint32_t n = first; n <= last; ++n)
+            ++buckets[size_t(std::min(19.0f, debrisref::H21(5.0f, DebrisSeed(n)) * 20.0f))];
+        const int frames = int(last - first + 1);
+        for (int count : buckets)
+            EXPECT_GT(count, frames / 100) << "a twentieth of the hash range is (nearly) never hit";
+    }
+}

@@ -192,12 +192,15 @@ private:
 
 // Value tolerances: float32 on the GPU against double in the model. Drag is solved with
 // exp against terminal speeds up to ~20 uv/s, and a body hit reflects velocities and adds
-// 40 x the tangential speed to the spin, so those values carry the largest rounding.
+// 40 x the tangential speed to the spin, so those values carry the largest rounding. The
+// position step (vOld - gv) tau (1 - k) of a heavy piece cancels gv dt almost exactly, and
+// 1 - k for dt / tau near 0.003 keeps float32's exp rounding relative to 1: a few 1e-5 uv.
 double Tolerance(int value, double model, bool bodyHit)
 {
     const double hit = bodyHit ? 3.0 : 1.0;
     switch (value) {
-    case 0: case 1: case 12: case 13: return 2e-5 + 1e-5 * std::abs(model);             // pos, z, vz
+    case 0: case 1: return 5e-5 + 1e-5 * std::abs(model);                               // pos
+    case 12: case 13: return 2e-5 + 1e-5 * std::abs(model);                             // z, vz
     case 2: case 3: return (1e-4 + 1e-4 * std::abs(model)) * hit;                       // vel
     case 6: case 7: case 14: case 15: return (2e-4 + 1e-4 * std::abs(model)) * hit;     // ang, spin, tilt, tspd
     default: return 1e-5 + 1e-5 * std::abs(model);                                      // life, grav, size, ...
