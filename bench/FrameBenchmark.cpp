@@ -2,7 +2,11 @@
 // effect on the same kit, at one output size. Software-rasteriser figures are not GPU
 // figures: compare the ratio, not the milliseconds.
 //
-//   vorglimbo-bench [--size WxH] [--frames N] [--warmup N] [PLUGIN [REFERENCE]]
+//   vorglimbo-bench [--size WxH] [--frames N] [--warmup N] [--stages] [--set NAME=VALUE]
+//                   [PLUGIN [REFERENCE]]
+//
+// --stages switches the plug-in's own pass timing on (FX_PASS_TIMES): it prints the GPU
+// milliseconds of each stage of the frame, averaged over every 30 frames, on stderr.
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/HeadlessContext.h"
 #include "ffglhost/PluginInstance.h"
@@ -25,6 +29,8 @@ namespace {
 struct Options {
     uint32_t width = 1920, height = 1080;
     int frames = 20, warmup = 3;
+    bool stages = false;
+    std::vector<std::pair<std::string, float>> settings; // for the effect only
     std::string plugin = VORGLIMBO_PLUGIN_PATH;
     std::string reference = PASSTHROUGH_PLUGIN_PATH;
 };
@@ -60,6 +66,14 @@ Timing MeasurePlugin(const std::string& path, const Options& options, const Text
     if (!output || !instance) {
         std::fprintf(stderr, "%s\n", output ? instance.Error().c_str() : output.Error().c_str());
         std::exit(1);
+    }
+    if (path == options.plugin) {
+        for (const auto& [name, value] : options.settings) {
+            if (const Status set = instance->SetParameter(name, value); !set) {
+                std::fprintf(stderr, "%s\n", set.Error().c_str());
+                std::exit(2);
+            }
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
     glViewport(0, 0, GLsizei(options.width), GLsizei(options.height));
@@ -97,10 +111,21 @@ Options Parse(int argc, char** argv)
             options.frames = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--warmup" && i + 1 < argc) {
             options.warmup = std::max(0, std::atoi(argv[++i]));
+        } else if (arg == "--stages") {
+            options.stages = true;
+        } else if (arg == "--set" && i + 1 < argc) {
+            const std::string setting = argv[++i];
+            const size_t equals = setting.find('=');
+            if (equals == std::string::npos) {
+                std::fprintf(stderr, "--set wants NAME=VALUE\n");
+                std::exit(2);
+            }
+            options.settings.emplace_back(setting.substr(0, equals), std::strtof(setting.c_str() + equals + 1, nullptr));
         } else if (!arg.empty() && arg[0] != '-') {
             positional.push_back(arg);
         } else {
-            std::fprintf(stderr, "usage: vorglimbo-bench [--size WxH] [--frames N] [--warmup N] [PLUGIN [REFERENCE]]\n");
+            std::fprintf(stderr, "usage: vorglimbo-bench [--size WxH] [--frames N] [--warmup N] [--stages] "
+                                 "[--set NAME=VALUE] [PLUGIN [REFERENCE]]\n");
             std::exit(2);
         }
     }
@@ -116,6 +141,8 @@ Options Parse(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = Parse(argc, argv);
+    if (options.stages)
+        setenv("FX_PASS_TIMES", "1", 1); // read by the plug-in when it is loaded
     auto context = HeadlessContext::Create();
     if (!context) {
         std::fprintf(stderr, "%s\n", context.Error().c_str());
