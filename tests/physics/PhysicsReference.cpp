@@ -14,11 +14,6 @@ constexpr double kDriveGain = 3.0;
 constexpr double kFlowLimit = 4.0;
 constexpr double kDisplacementLimit = 0.08;
 
-Rgba Lerp(const Rgba& a, const Rgba& b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-            a.a + (b.a - a.a) * t};
-}
-
 double Smoothstep(double edge0, double edge1, double x) {
     const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
@@ -33,17 +28,6 @@ double RecordedSignal(const Rgba& t) { return 0.75 * t.b + 0.25 * t.a; }
 
 }  // namespace
 
-Rgba SampleLinear(const Field& field, double u, double v) {
-    const double x = u * field.width - 0.5;
-    const double y = v * field.height - 0.5;
-    const double x0 = std::floor(x), y0 = std::floor(y);
-    const double fx = x - x0, fy = y - y0;
-    auto cx = [&](double i) { return std::clamp(int(i), 0, field.width - 1); };
-    auto cy = [&](double i) { return std::clamp(int(i), 0, field.height - 1); };
-    const int xa = cx(x0), xb = cx(x0 + 1), ya = cy(y0), yb = cy(y0 + 1);
-    return Lerp(Lerp(field.at(xa, ya), field.at(xb, ya), fx),
-                Lerp(field.at(xa, yb), field.at(xb, yb), fx), fy);
-}
 
 Frame Step(const Field& maskField, const Field& physics, const Field& spring, const Params& p) {
     const int w = maskField.width, h = maskField.height;

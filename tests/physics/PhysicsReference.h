@@ -3,28 +3,15 @@
 // clamp to edge (texel centres at (i + 0.5) / n); everything is computed in double.
 #pragma once
 
-#include <cstddef>
+#include "CpuImage.h"
+
 #include <vector>
 
 namespace physref {
 
-struct Rgba {
-    double r = 0, g = 0, b = 0, a = 0;
-};
-
-// Row-major, row 0 at the bottom (GL's texture layout).
-struct Field {
-    int width = 0;
-    int height = 0;
-    std::vector<Rgba> texels;
-
-    Field() = default;
-    Field(int w, int h, Rgba fill = {}) : width(w), height(h), texels(std::size_t(w) * h, fill) {}
-    Rgba& at(int x, int y) { return texels[std::size_t(y) * width + x]; }
-    const Rgba& at(int x, int y) const { return texels[std::size_t(y) * width + x]; }
-};
-
-Rgba SampleLinear(const Field& field, double u, double v);
+using cpuimage::Rgba;
+using cpuimage::SampleLinear;
+using Field = cpuimage::Image;
 
 struct Params {
     double texelX = 0, texelY = 0;  // fieldTexel as sent

@@ -6,11 +6,6 @@
 namespace maskref {
 namespace {
 
-Rgba Mix(const Rgba& a, const Rgba& b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-            a.a + (b.a - a.a) * t};
-}
-
 double Smoothstep(double edge0, double edge1, double x) {
     const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
@@ -20,20 +15,6 @@ double Luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114
 
 }  // namespace
 
-Rgba SampleLinear(const Image& image, double u, double v, double maxX, double maxY) {
-    const double x = std::min(u * image.width - 0.5, maxX);
-    const double y = std::min(v * image.height - 0.5, maxY);
-    const double x0 = std::floor(x);
-    const double y0 = std::floor(y);
-    const double fx = x - x0;
-    const double fy = y - y0;
-    auto clampX = [&](double i) { return std::clamp(static_cast<int>(i), 0, image.width - 1); };
-    auto clampY = [&](double i) { return std::clamp(static_cast<int>(i), 0, image.height - 1); };
-    const int xa = clampX(x0), xb = clampX(x0 + 1), ya = clampY(y0), yb = clampY(y0 + 1);
-    const Rgba bottom = Mix(image.at(xa, ya), image.at(xb, ya), fx);
-    const Rgba top = Mix(image.at(xa, yb), image.at(xb, yb), fx);
-    return Mix(bottom, top, fy);
-}
 
 Image MaskPass(const Image& input, const MaskParams& p, int width, int height) {
     // Nearest mode: 0 alpha, 1 luma key, 2 full frame, anything else alpha.

@@ -3,31 +3,13 @@
 // filtering with clamp to edge; everything is computed in double.
 #pragma once
 
-#include <cstddef>
-#include <vector>
+#include "CpuImage.h"
 
 namespace maskref {
 
-struct Rgba {
-    double r = 0, g = 0, b = 0, a = 0;
-};
-
-// Row-major, row 0 at the bottom (GL's texture layout).
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<Rgba> texels;
-
-    Image() = default;
-    Image(int w, int h) : width(w), height(h), texels(static_cast<std::size_t>(w) * h) {}
-    Rgba& at(int x, int y) { return texels[static_cast<std::size_t>(y) * width + x]; }
-    const Rgba& at(int x, int y) const { return texels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-// GL_LINEAR + GL_CLAMP_TO_EDGE at normalised (u, v): texel centres sit at (i + 0.5) / n.
-// `maxX` / `maxY` bound the continuous texel coordinate (in texel units, centre of texel i
-// is i) before filtering; the default leaves plain clamp to edge.
-Rgba SampleLinear(const Image& image, double u, double v, double maxX = 1e30, double maxY = 1e30);
+using cpuimage::Image;
+using cpuimage::Rgba;
+using cpuimage::SampleLinear;
 
 struct MaskParams {
     double maxU = 1, maxV = 1;    // picture size / texture size

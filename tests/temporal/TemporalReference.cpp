@@ -6,29 +6,12 @@
 namespace temporalref {
 namespace {
 
-Rgba Mix(const Rgba& a, const Rgba& b, double t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
 double Mix(double a, double b, double t) { return a + (b - a) * t; }
 
 double Centre(int i, int n) { return (i + 0.5) / n; }
 
 } // namespace
 
-Rgba SampleLinear(const Image& image, double u, double v, double maxX, double maxY)
-{
-    const double x = std::min(u * image.width - 0.5, maxX);
-    const double y = std::min(v * image.height - 0.5, maxY);
-    const double x0 = std::floor(x), y0 = std::floor(y);
-    const double fx = x - x0, fy = y - y0;
-    auto cx = [&](double i) { return std::clamp(static_cast<int>(i), 0, image.width - 1); };
-    auto cy = [&](double i) { return std::clamp(static_cast<int>(i), 0, image.height - 1); };
-    const Rgba bottom = Mix(image.at(cx(x0), cy(y0)), image.at(cx(x0 + 1), cy(y0)), fx);
-    const Rgba top = Mix(image.at(cx(x0), cy(y0 + 1)), image.at(cx(x0 + 1), cy(y0 + 1)), fx);
-    return Mix(bottom, top, fy);
-}
 
 double Luma(const Rgba& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
 

@@ -4,33 +4,14 @@
 // (i + 0.5) / n, clamp to edge. Everything is computed in double.
 #pragma once
 
-#include <cstddef>
-#include <limits>
-#include <vector>
+#include "CpuImage.h"
 
 namespace temporalref {
 
-struct Rgba {
-    double r = 0, g = 0, b = 0, a = 0;
-};
-
-// Row-major, row 0 at the bottom (GL's texture layout).
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<Rgba> texels;
-
-    Image() = default;
-    Image(int w, int h, Rgba fill = {}) : width(w), height(h), texels(static_cast<std::size_t>(w) * h, fill) {}
-    Rgba& at(int x, int y) { return texels[static_cast<std::size_t>(y) * width + x]; }
-    const Rgba& at(int x, int y) const { return texels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-inline constexpr double kNoLimit = std::numeric_limits<double>::infinity();
-
-// GL_LINEAR + GL_CLAMP_TO_EDGE at normalised (u, v). `maxX` / `maxY` bound the continuous
-// texel coordinate (the centre of texel i is i) before filtering.
-Rgba SampleLinear(const Image& image, double u, double v, double maxX = kNoLimit, double maxY = kNoLimit);
+using cpuimage::Image;
+using cpuimage::kNoLimit;
+using cpuimage::Rgba;
+using cpuimage::SampleLinear;
 
 double Luma(const Rgba& c); // of the colour as stored (premultiplied)
 double Smoothstep(double edge0, double edge1, double x);
