@@ -4,51 +4,21 @@
 #include "GlimboPrograms.h"
 
 #include "GlimboShaders.h"
+#include "GlslValidator.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
-struct Validation {
-    bool valid = false;
-    std::string log;
-};
-
-Validation Validate(const std::string& text)
-{
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("vorglimbo-effect-" + std::to_string(::getpid()) + ".frag");
-    std::ofstream(file, std::ios::binary) << text;
-    Validation result;
-    const std::string command = "glslangValidator -S frag \"" + file.string() + "\" 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            result.log += buffer;
-        const int status = pclose(pipe);
-        result.valid = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    return result;
-}
-
 TEST(GlimboShaderText, MainPassValidatesAsGlsl410)
 {
-    if (std::system("command -v glslangValidator >/dev/null 2>&1") != 0)
+    if (!testsupport::ValidatorAvailable())
         GTEST_SKIP() << "glslangValidator is not on PATH (Debian: glslang-tools)";
     const std::string text = glimbotest::PluginMainPass();
     ASSERT_EQ(text.rfind("#version 410 core", 0), 0u);
-    const Validation v = Validate(text);
+    const testsupport::Validation v = testsupport::ValidateFragment(text);
     EXPECT_TRUE(v.valid) << v.log;
 }
 

@@ -8,6 +8,7 @@
 // RGBA16F field targets at 480 x 16.
 #include "FxShaders.h"
 #include "GlTest.h"
+#include "GlslValidator.h"
 #include "PhysicsPass.h"
 #include "PhysicsReference.h"
 
@@ -18,15 +19,11 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -673,21 +670,10 @@ TEST_F(PhysicsPassTest, IncompletePairsAreLeftAlone) {
 
 // glslangValidator holds the text to the GLSL 4.10 rules more strictly than Mesa does.
 TEST(PhysicsPassText, PassesGlslangValidation) {
-    if (std::system("command -v glslangValidator >/dev/null 2>&1") != 0)
+    if (!testsupport::ValidatorAvailable())
         GTEST_SKIP() << "glslangValidator is not installed";
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-        ("vorglimbo-physics-" + std::to_string(::getpid()) + ".glsl");
-    std::ofstream(file, std::ios::binary) << fxshaders::physics;
-    const std::string command = "glslangValidator -S frag \"" + file.string() + "\" 2>&1";
-    std::string log;
-    int status = -1;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) log += buffer;
-        status = pclose(pipe);
-    }
-    std::filesystem::remove(file);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const testsupport::Validation v = testsupport::ValidateFragment(fxshaders::physics);
+    EXPECT_TRUE(v.valid) << v.log;
 }
 
 }  // namespace
