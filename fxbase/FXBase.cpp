@@ -22,8 +22,10 @@ void FXBase::EnablePre(float scale, double pixelBudget, int fixedWidth, int fixe
     config.preEnabled = true;
     config.preScale = scale;
     config.prePixelBudget = pixelBudget;
-    config.preFixedWidth = std::max(0, fixedWidth);
-    config.preFixedHeight = std::max(0, fixedHeight);
+    // A fixed size needs both sides; half of one would make a target that never exists.
+    const bool fixedSize = fixedWidth > 0 && fixedHeight > 0;
+    config.preFixedWidth = fixedSize ? fixedWidth : 0;
+    config.preFixedHeight = fixedSize ? fixedHeight : 0;
 }
 
 void FXBase::EnableState(float scale, int iterations)
@@ -112,6 +114,9 @@ std::vector<ProgramSource> FXBase::FrameworkProgramSources() const
         case FrameworkProgram::Reveal:
             source.fragmentText = fxshaders::reveal;
             break;
+        case FrameworkProgram::EchoCopy:
+            source.fragmentText = fxshaders::echo_copy;
+            break;
         case FrameworkProgram::Copy:
             source.fragmentText = fxshaders::copy;
             break;
@@ -136,6 +141,7 @@ void FXBase::Clean()
     stabilisedInput.Release();
     reveal.Release();
     scaledOutput.Release();
+    memory.Release();
     debris.Release();
     perfLog.ReleaseQueries();
     pipeline.ResetForClean();

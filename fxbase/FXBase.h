@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DebrisTargets.h"
+#include "EffectMemoryPasses.h"
 #include "FXConfig.h"
 #include "FieldTargets.h"
 #include "FrameworkPrograms.h"
@@ -81,6 +82,7 @@ private:
     TargetPair stabilisedInput;
     TargetPair reveal;
     ffglex::FFGLFBO scaledOutput;
+    EffectMemoryTargets memory;
     DebrisTargets debris;
     PipelineState pipeline;
     PerfLog perfLog;

@@ -144,7 +144,36 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     UpdateFields(mask.inputTexture, mask.maxUV);
     OnFieldsReady();
 
-    // Echo history, pre and state passes ("hist", "pre", "state") have their place here.
+    MemoryFrameInputs memoryInputs;
+    memoryInputs.now = GetHostTime();
+    memoryInputs.viewportWidth = hostViewport[2];
+    memoryInputs.viewportHeight = hostViewport[3];
+    memoryInputs.inputTexture = mask.inputTexture;
+    memoryInputs.maxUV = mask.maxUV;
+    memoryInputs.maskField = fields.maskField.Current().GetTextureID();
+    memoryInputs.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+    memoryInputs.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
+    memoryInputs.physField = fields.physics.Current().GetTextureID();
+    memoryInputs.beatClock = pipeline.barClock.Peek(GetBarPhase());
+    if (config.echoCount > 0) {
+        MarkPassStage(PassStage::Hist);
+        RunEchoCapture(memoryInputs, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad,
+                       memory, pipeline);
+    }
+    if (config.preEnabled) {
+        MarkPassStage(PassStage::Pre);
+        const ffglex::FFGLShader& pre = Program(FrameworkProgram::Pre);
+        SendDefaultUniforms(pre);
+        SendParams(pre);
+        RunPrePass(memoryInputs, config, scaled, pre, quad, memory, pipeline);
+    }
+    if (config.stateEnabled) {
+        MarkPassStage(PassStage::State);
+        const ffglex::FFGLShader& state = Program(FrameworkProgram::State);
+        SendDefaultUniforms(state);
+        SendParams(state);
+        RunStatePasses(memoryInputs, config, state, quad, memory, pipeline);
+    }
 
     MarkPassStage(PassStage::Main);
     const fx::MainPassTarget target = RouteMainPass(renderScale, scaled);
@@ -205,6 +234,7 @@ void FXBase::RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec
         in.targetResolution = fx::Size{intermediate->GetWidth(), intermediate->GetHeight()};
     }
     MainPassBinding binding(shader, in);
+    MemoryMainPassBinding memoryBinding(shader, config, memory, pipeline, GetHostTime());
     if (config.brandingEnabled)
         OnBindMain(shader.GetGLID());
     OnBeforeMain();

@@ -35,6 +35,7 @@ public:
         int defaultScope = 0;
         int echoCount = 0; // 0: history not enabled
         bool pre = false;
+        int preFixedWidth = 0, preFixedHeight = 0;
         bool state = false;
     };
 
@@ -46,7 +47,7 @@ public:
         if (options.echoCount != 0)
             EnableHistory(options.echoCount);
         if (options.pre)
-            EnablePre();
+            EnablePre(0.5f, 1036800.0, options.preFixedWidth, options.preFixedHeight);
         if (options.state)
             EnableState();
         Setup("void main()\n{\n    fragColor = texture(inputTexture, i_uv);\n}\n", options.studio3D,

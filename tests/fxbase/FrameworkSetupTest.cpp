@@ -107,6 +107,22 @@ TEST(FrameworkSetup, ConfigurationIsClampedToWhatThePipelineCanHold)
     }
 }
 
+TEST(FrameworkSetup, AFixedPreSizeNeedsBothSides)
+{
+    const struct {
+        int width, height, storedWidth, storedHeight;
+    } cases[] = {{640, 360, 640, 360}, {640, 0, 0, 0}, {0, 360, 0, 0}, {-5, 360, 0, 0}};
+    for (const auto& c : cases) {
+        ConfigurableEffect::Options options;
+        options.pre = true;
+        options.preFixedWidth = c.width;
+        options.preFixedHeight = c.height;
+        const FXConfig config = ConfigurableEffect(options).GetConfig();
+        EXPECT_EQ(config.preFixedWidth, c.storedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(config.preFixedHeight, c.storedHeight) << c.width << " x " << c.height;
+    }
+}
+
 TEST(FrameworkSetup, GlimboIsConfiguredAsItsConstructorSays)
 {
     ZEMA_Glimbo glimbo;
