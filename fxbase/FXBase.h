@@ -8,6 +8,7 @@
 #include "EffectMemoryPasses.h"
 #include "FXConfig.h"
 #include "FieldTargets.h"
+#include "MaskFieldPasses.h"
 #include "FrameworkPrograms.h"
 #include "PerfLog.h"
 #include "PipelineState.h"
@@ -66,6 +67,8 @@ private:
     GLuint StabiliseInput(const FFGLTextureStruct& input, fx::Size stabilisedSize);
     // The "fields" stage after the mask passes: smoothing, motion, frame step, physics.
     void UpdateFields(GLuint inputTexture, fx::Vec2f maxUV);
+    // The "hist", "pre" and "state" stages, for effects that enable them.
+    void RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewport[4], const fx::ScaledOutput& scaled);
     // Where the main pass of this frame draws, with its target made ready.
     fx::MainPassTarget RouteMainPass(float renderScale, const fx::ScaledOutput& scaled);
     void RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec2f maxUV);

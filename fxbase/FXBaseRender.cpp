@@ -144,36 +144,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     UpdateFields(mask.inputTexture, mask.maxUV);
     OnFieldsReady();
 
-    MemoryFrameInputs memoryInputs;
-    memoryInputs.now = GetHostTime();
-    memoryInputs.viewportWidth = hostViewport[2];
-    memoryInputs.viewportHeight = hostViewport[3];
-    memoryInputs.inputTexture = mask.inputTexture;
-    memoryInputs.maxUV = mask.maxUV;
-    memoryInputs.maskField = fields.maskField.Current().GetTextureID();
-    memoryInputs.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
-    memoryInputs.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
-    memoryInputs.physField = fields.physics.Current().GetTextureID();
-    memoryInputs.beatClock = pipeline.barClock.Peek(GetBarPhase());
-    if (config.echoCount > 0) {
-        MarkPassStage(PassStage::Hist);
-        RunEchoCapture(memoryInputs, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad,
-                       memory, pipeline);
-    }
-    if (config.preEnabled) {
-        MarkPassStage(PassStage::Pre);
-        const ffglex::FFGLShader& pre = Program(FrameworkProgram::Pre);
-        SendDefaultUniforms(pre);
-        SendParams(pre);
-        RunPrePass(memoryInputs, config, scaled, pre, quad, memory, pipeline);
-    }
-    if (config.stateEnabled) {
-        MarkPassStage(PassStage::State);
-        const ffglex::FFGLShader& state = Program(FrameworkProgram::State);
-        SendDefaultUniforms(state);
-        SendParams(state);
-        RunStatePasses(memoryInputs, config, state, quad, memory, pipeline);
-    }
+    RunEffectMemory(mask, hostViewport, scaled);
 
     MarkPassStage(PassStage::Main);
     const fx::MainPassTarget target = RouteMainPass(renderScale, scaled);
@@ -190,6 +161,42 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     ReportPassTimes();
     perfLog.FrameEnd(hostViewport[2], hostViewport[3], renderScale);
     return FF_SUCCESS;
+}
+
+void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewport[4], const fx::ScaledOutput& scaled)
+{
+    if (config.echoCount <= 0 && !config.preEnabled && !config.stateEnabled)
+        return;
+    MemoryFrameInputs in;
+    in.now = GetHostTime();
+    in.viewportWidth = hostViewport[2];
+    in.viewportHeight = hostViewport[3];
+    in.inputTexture = mask.inputTexture;
+    in.maxUV = mask.maxUV;
+    in.maskField = fields.maskField.Current().GetTextureID();
+    in.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+    in.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
+    in.physField = fields.physics.Current().GetTextureID();
+    in.beatClock = pipeline.barClock.Peek(GetBarPhase());
+    if (config.echoCount > 0) {
+        MarkPassStage(PassStage::Hist);
+        RunEchoCapture(in, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad,
+                       memory, pipeline);
+    }
+    if (config.preEnabled) {
+        MarkPassStage(PassStage::Pre);
+        const ffglex::FFGLShader& pre = Program(FrameworkProgram::Pre);
+        SendDefaultUniforms(pre);
+        SendParams(pre);
+        RunPrePass(in, config, scaled, pre, quad, memory, pipeline);
+    }
+    if (config.stateEnabled) {
+        MarkPassStage(PassStage::State);
+        const ffglex::FFGLShader& state = Program(FrameworkProgram::State);
+        SendDefaultUniforms(state);
+        SendParams(state);
+        RunStatePasses(in, config, state, quad, memory, pipeline);
+    }
 }
 
 fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutput& scaled)
