@@ -39,7 +39,8 @@ public:
         bool state = false;
     };
 
-    explicit ConfigurableEffect(const Options& options)
+    // `extraSource` goes before the entry point: the fxPre / fxState of the optional passes.
+    explicit ConfigurableEffect(const Options& options, const std::string& extraSource = "")
     {
         AddParam(ffglqs::ParamRange::Create("Amount", 0.5f, {0.0f, 1.0f}));
         if (options.ownMotionSens)
@@ -50,7 +51,7 @@ public:
             EnablePre(0.5f, 1036800.0, options.preFixedWidth, options.preFixedHeight);
         if (options.state)
             EnableState();
-        Setup("void main()\n{\n    fragColor = texture(inputTexture, i_uv);\n}\n", options.studio3D,
+        Setup(extraSource + "void main()\n{\n    fragColor = texture(inputTexture, i_uv);\n}\n", options.studio3D,
               options.autoMaterialRow, options.defaultScope);
     }
 };

@@ -1,4 +1,4 @@
-// Runs glslangValidator on a fragment text. It follows the GLSL 4.10 rules more strictly
+// Runs glslangValidator on a shader text. It follows the GLSL 4.10 rules more strictly
 // than Mesa, which accepts some code that other drivers reject.
 #pragma once
 
@@ -14,5 +14,6 @@ struct Validation {
 // False when the tool is not installed; tests then skip with a message.
 bool ValidatorAvailable();
 Validation ValidateFragment(const std::string& text);
+Validation ValidateVertex(const std::string& text);
 
 } // namespace testsupport
