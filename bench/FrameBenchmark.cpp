@@ -7,6 +7,7 @@
 //
 // --stages switches the plug-in's own pass timing on (FX_PASS_TIMES): it prints the GPU
 // milliseconds of each stage of the frame, averaged over every 30 frames, on stderr.
+#include "ffglhost/FrameTiming.h"
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/HeadlessContext.h"
 #include "ffglhost/PluginInstance.h"
@@ -14,7 +15,6 @@
 #include "ffglhost/Texture2D.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,22 +77,17 @@ Timing MeasurePlugin(const std::string& path, const Options& options, const Text
     }
     glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
     glViewport(0, 0, GLsizei(options.width), GLsizei(options.height));
-    std::vector<double> milliseconds;
-    for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
-        const auto start = std::chrono::steady_clock::now();
+    auto milliseconds = TimeFrames(options.warmup, options.frames, [&](int frame) {
         instance->SetTime(frame / 60.0);
         instance->ProcessFrame(InputTexture::Whole(input), output->Id());
-        glFinish();
-        const auto end = std::chrono::steady_clock::now();
-        if (frame >= options.warmup)
-            milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
+        return Status::Ok();
+    });
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::sort(milliseconds.begin(), milliseconds.end());
+    const FrameTimeSummary summary = SummariseFrameTimes(milliseconds.Take());
     Timing timing;
-    timing.median = milliseconds[milliseconds.size() / 2];
-    timing.minimum = milliseconds.front();
-    timing.maximum = milliseconds.back();
+    timing.median = summary.median;
+    timing.minimum = summary.minimum;
+    timing.maximum = summary.maximum;
     return timing;
 }
 

@@ -12,6 +12,14 @@ function(add_ffgl_plugin name)
     endif()
     if(APPLE)
         set_target_properties(${name} PROPERTIES BUNDLE ON SUFFIX "")
+    elseif(WIN32)
+        # The exports are the entry point's two __declspec(dllexport) functions, undecorated
+        # on 64-bit. GNU ld would export every symbol of a DLL that marks none: switched off,
+        # so a lost dllexport shows up as a DLL without entry points.
+        set_target_properties(${name} PROPERTIES SUFFIX ".dll")
+        if(MINGW)
+            target_link_options(${name} PRIVATE "LINKER:--exclude-all-symbols")
+        endif()
     elseif(UNIX)
         target_link_options(${name} PRIVATE
             "LINKER:--no-undefined"

@@ -8,7 +8,8 @@ VORGLIMBO_PACKAGES=(
     libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri   # GL through Mesa, headless
     libgtest-dev                                                      # tests
     glslang-tools                                                     # GLSL validation in tests
-    libpng-dev                                                        # ffgl-render's images
+    libpng-dev libjpeg-dev                                            # ffgl-render's pictures
+    ffmpeg                                                            # ffgl-render's video, and its tests
 )
 
 install_missing_packages() {

@@ -3,11 +3,21 @@
 #include "../FFGLGlew.h"
 #include "../ffglex/FFGLScopedBindings.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace ffglqs {
+namespace {
 
-Plugin::Plugin() = default;
+bool TimeFromHostRequested()
+{
+    const char* value = std::getenv("FFGL_TIME_FROM_HOST");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+} // namespace
+
+Plugin::Plugin() : timeFromHost(TimeFromHostRequested()) {}
 
 FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
 {
@@ -41,7 +51,9 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* record)
     if (!glInitialised || !record)
         return FF_FAIL;
     ++frame;
-    const float now = std::chrono::duration<float>(std::chrono::steady_clock::now() - constructed).count();
+    const float now = timeFromHost
+                          ? static_cast<float>(GetHostTime())
+                          : std::chrono::duration<float>(std::chrono::steady_clock::now() - constructed).count();
     deltaTime = now - timeNow;
     timeNow = now;
 

@@ -55,10 +55,16 @@ protected:
     ffglex::FFGLShader shader; // the main-pass program
     ffglex::FFGLScreenQuad quad;
     int frame = 0;
-    float timeNow = 0.0f;   // seconds since construction
+    // Seconds since construction by the system clock, which is what a live host wants.
+    // With the environment variable FFGL_TIME_FROM_HOST=1 set when the instance is
+    // constructed, the host's time instead (its last SET_TIME, GetHostTime()): an offline
+    // renderer that draws slower than real time then gets the same frames on every run
+    // and animation at the clip's pace. Any other value, or none, keeps the system clock.
+    float timeNow = 0.0f;
     float deltaTime = 0.0f; // change of timeNow since the previous frame
 
 private:
+    bool timeFromHost;
     std::string vertexText;
     std::string fragmentHeader;
     std::string fragmentCode;

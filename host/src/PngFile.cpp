@@ -23,7 +23,7 @@ std::string Describe(const std::string& path, const png_image& image)
 
 } // namespace
 
-Status WritePng(const std::string& path, const RgbaImage& image)
+Status WritePng(const std::string& path, const RgbaImage& image, PngCompression compression)
 {
     if (image.width == 0 || image.height == 0 || image.pixels.size() != size_t(image.width) * image.height * 4)
         return Status::Failure(path + ": no picture to write");
@@ -31,6 +31,8 @@ Status WritePng(const std::string& path, const RgbaImage& image)
     png.width = image.width;
     png.height = image.height;
     png.format = PNG_FORMAT_RGBA;
+    if (compression == PngCompression::Fast)
+        png.flags |= PNG_IMAGE_FLAG_FAST;
     const png_int_32 rowStride = static_cast<png_int_32>(image.width * 4);
     if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), rowStride, nullptr))
         return Status::Failure("cannot write " + Describe(path, png));

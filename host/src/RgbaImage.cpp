@@ -49,4 +49,17 @@ RgbaImage StraightAlpha(const RgbaImage& premultiplied)
     return straight;
 }
 
+RgbaImage PremultipliedAlpha(RgbaImage straight)
+{
+    for (size_t i = 0; i < straight.pixels.size(); i += 4) {
+        uint8_t* pixel = straight.pixels.data() + i;
+        const unsigned alpha = pixel[3];
+        if (alpha == 255)
+            continue;
+        for (int channel = 0; channel < 3; ++channel)
+            pixel[channel] = static_cast<uint8_t>((pixel[channel] * alpha + 127u) / 255u);
+    }
+    return straight;
+}
+
 } // namespace ffglhost

@@ -156,8 +156,8 @@ TEST(FfglRenderRender, WritesEveryFrameAndAContactSheetOfTheRealPlugin)
         ASSERT_EQ(sheet.pixels[i], 255) << "the sheet is opaque, transparency shows as a checkerboard";
 
     EXPECT_TRUE(ContainsText(result.standardOutput, (folder.Out() / "contact_sheet.png").string()));
-    // The progress line is rewritten in place and ended once.
-    EXPECT_TRUE(ContainsText(result.standardError, "\rframe 3/3"));
+    // The progress bar is rewritten in place, ends full and is ended once.
+    EXPECT_TRUE(ContainsText(result.standardError, "\r[####################]  3/3 frames"));
     EXPECT_EQ(SplitLines(result.standardError).size(), 1u) << result.standardError;
     EXPECT_TRUE(!result.standardError.empty() && result.standardError.back() == '\n');
 }

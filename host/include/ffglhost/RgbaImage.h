@@ -30,4 +30,8 @@ struct RgbaImage {
 // files store alpha in. Colour above its alpha, which a faulty plug-in may give, saturates.
 RgbaImage StraightAlpha(const RgbaImage& premultiplied);
 
+// Straight colour to premultiplied (rgb * a, rounded), the form FFGL hosts hand textures
+// over in. Works in place on the picture it is given.
+RgbaImage PremultipliedAlpha(RgbaImage straight);
+
 } // namespace ffglhost

@@ -33,11 +33,12 @@ void SourceSpan(uint32_t destination, uint32_t destinationSize, uint32_t sourceS
 } // namespace
 
 ContactSheet::ContactSheet(uint32_t frameWidth, uint32_t frameHeight, uint32_t frameCount)
-    : m_frameCount(frameCount), m_columns(std::clamp(frameCount, 1u, kMaximumColumns)),
+    : m_frameCount(frameCount), m_cells(std::min(frameCount, kMaximumCells)),
+      m_columns(std::clamp(m_cells, 1u, kMaximumColumns)),
       m_cellWidth(std::min(frameWidth, kMaximumCellWidth)),
       m_cellHeight(std::max(1u, static_cast<uint32_t>(std::lround(double(frameHeight) * m_cellWidth / frameWidth))))
 {
-    const uint32_t rows = std::max(1u, CeilDivide(frameCount, m_columns));
+    const uint32_t rows = std::max(1u, CeilDivide(m_cells, m_columns));
     m_sheet = ffglhost::RgbaImage::Blank(m_columns * (m_cellWidth + kGap) + kGap, rows * (m_cellHeight + kGap) + kGap);
     for (size_t i = 0; i < m_sheet.pixels.size(); i += 4) {
         std::fill_n(m_sheet.pixels.begin() + i, 3, kGapGrey);
@@ -45,9 +46,17 @@ ContactSheet::ContactSheet(uint32_t frameWidth, uint32_t frameHeight, uint32_t f
     }
 }
 
+uint32_t ContactSheet::FrameOfCell(uint32_t cell) const
+{
+    if (m_cells <= 1)
+        return 0;
+    return static_cast<uint32_t>(std::lround(double(cell) * (m_frameCount - 1) / (m_cells - 1)));
+}
+
 void ContactSheet::Add(const ffglhost::RgbaImage& frame)
 {
-    if (m_added >= m_frameCount)
+    const uint32_t seen = m_seen++;
+    if (m_added >= m_cells || seen != FrameOfCell(m_added))
         return;
     assert(frame.width > 0 && frame.height > 0);
     const uint32_t left = kGap + (m_added % m_columns) * (m_cellWidth + kGap);

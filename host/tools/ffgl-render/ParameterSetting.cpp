@@ -120,7 +120,38 @@ Expected<ParameterSetting> ResolveOption(const ParameterInfo& parameter, const s
     return Expected<ParameterSetting>::Success(std::move(setting));
 }
 
+struct Ramp {
+    std::string from;
+    std::string to;
+};
+
+// "A..B" with text on both sides; numbers are checked later, by the parameter's rules.
+std::optional<Ramp> SplitRamp(const std::string& text)
+{
+    const size_t dots = text.find("..");
+    if (dots == std::string::npos || dots == 0 || dots + 2 >= text.size())
+        return std::nullopt;
+    return Ramp{text.substr(0, dots), text.substr(dots + 2)};
+}
+
 } // namespace
+
+Expected<ParameterAssignment> ParseAssignment(const std::string& text)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+        return Expected<ParameterAssignment>::Failure("--set needs NAME=VALUE or NAME=FROM..TO, not \"" + text +
+                                                      "\"");
+    return Expected<ParameterAssignment>::Success({text.substr(0, equals), text.substr(equals + 1)});
+}
+
+float ParameterSetting::ValueAt(double progress) const
+{
+    if (!rampEnd)
+        return value;
+    const double along = value + (double(*rampEnd) - value) * std::clamp(progress, 0.0, 1.0);
+    return static_cast<float>(wholeNumbers ? std::round(along) : along);
+}
 
 Expected<ParameterSetting> ResolveParameterSetting(const ffglhost::PluginLibrary& library, const std::string& name,
                                                    const std::string& value)
@@ -132,14 +163,40 @@ Expected<ParameterSetting> ResolveParameterSetting(const ffglhost::PluginLibrary
     ParameterSetting setting;
     setting.index = parameter->index;
     setting.name = parameter->name;
+    setting.wholeNumbers = parameter->kind == ParameterKind::Integer;
     switch (parameter->kind) {
-    case ParameterKind::Option:
-        return ResolveOption(*parameter, value, std::move(setting));
+    case ParameterKind::Option: {
+        auto option = ResolveOption(*parameter, value, std::move(setting));
+        if (!option && SplitRamp(value))
+            return Expected<ParameterSetting>::Failure("\"" + parameter->name +
+                                                       "\" is an option parameter, which cannot ramp; options: " +
+                                                       JoinedLabels(*parameter));
+        return option;
+    }
     case ParameterKind::Range:
     case ParameterKind::Boolean:
     case ParameterKind::Event:
-    case ParameterKind::Integer:
-        return ResolveNumber(*parameter, value, std::move(setting));
+    case ParameterKind::Integer: {
+        const std::optional<Ramp> ramp = SplitRamp(value);
+        if (!ramp)
+            return ResolveNumber(*parameter, value, std::move(setting));
+        if (parameter->kind != ParameterKind::Range && parameter->kind != ParameterKind::Integer)
+            return Expected<ParameterSetting>::Failure("\"" + parameter->name + "\" is a " +
+                                                       ffglhost::ParameterKindName(parameter->kind) +
+                                                       " parameter, which cannot ramp");
+        auto from = ResolveNumber(*parameter, ramp->from, setting);
+        if (!from)
+            return from;
+        auto to = ResolveNumber(*parameter, ramp->to, setting);
+        if (!to)
+            return to;
+        setting.value = from->value;
+        setting.rampEnd = to->value;
+        setting.warning = from->warning;
+        if (!to->warning.empty())
+            setting.warning += (setting.warning.empty() ? "" : "; ") + to->warning;
+        return Expected<ParameterSetting>::Success(std::move(setting));
+    }
     default:
         return Expected<ParameterSetting>::Failure("\"" + parameter->name + "\" is a " +
                                                    ffglhost::ParameterKindName(parameter->kind) +

@@ -1,34 +1,50 @@
 // The command line of the render verb, checked but not yet applied to a plug-in.
 #pragma once
 
+#include "Background.h"
+#include "CommandLine.h"
+#include "OutputTarget.h"
+#include "ParameterSetting.h"
+
 #include "ffglhost/Expected.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ffglrender {
 
+// The size of the built-in performer's pictures unless --size says otherwise.
+constexpr FrameSize kPerformerSize = {640, 360};
+// Clips from a picture or the performer, which have no length of their own.
+constexpr uint32_t kDefaultFrames = 48;
+
 struct RenderOptions {
     std::string plugin;
-    std::string outputFolder = "ffgl-render-out";
-    uint32_t width = 640;
-    uint32_t height = 360;
-    uint32_t frames = 48;
+    std::string input; // empty: the built-in performer
+    OutputTarget output{"ffgl-render-out", nullptr};
+    std::optional<FrameSize> size; // default: the input's size
+    std::optional<uint32_t> frames;
+    std::optional<double> durationSeconds;
     double framesPerSecond = 24.0;
-    // Print the plug-in's log lines on stderr as they arrive, in place of the progress line.
+    double beatsPerMinute = 120.0;
+    std::optional<Background> background;
+    std::string contactSheet; // empty: DIR/contact_sheet.png for a folder, none for a video
+    bool noContactSheet = false;
+    // The kit's `time` follows the host's clock (SET_TIME) rather than the system clock.
+    bool hostTime = true;
+    // Waits for the GPU after each frame to tell how much of the run the plug-in took.
+    bool timing = false;
+    // Print the plug-in's log lines on stderr as they arrive, in place of the progress bar.
     bool forwardLog = false;
-    // "NAME=VALUE" as given, split at the first '=', in command-line order.
-    struct Assignment {
-        std::string name;
-        std::string value;
-    };
-    std::vector<Assignment> assignments;
+    std::vector<ParameterAssignment> assignments;
+
+    // --frames, else --duration at --fps, else the input's own length, else kDefaultFrames.
+    uint32_t FrameCount(std::optional<uint32_t> inputFrames) const;
 };
 
-// Options may come before or after the plug-in, as "--size 64x36" or "--size=64x36";
-// --log takes no value.
-// Failure is one line for a usage error.
+// Options may come before or after the plug-in. Failure is one line for a usage error.
 ffglhost::Expected<RenderOptions> ParseRenderOptions(const std::vector<std::string>& arguments);
 
 } // namespace ffglrender

@@ -1,16 +1,24 @@
-// ffgl-render render PLUGIN [options]: runs an effect over the built-in performer the way a
-// host runs it, frame after frame on one instance, and writes every output frame and a
-// contact sheet of the run as PNG files.
+// ffgl-render render PLUGIN [options]: runs an effect over an input the way a host runs it,
+// frame after frame on one instance, and writes the output frames as PNG files or a video.
+//
+// Three threads share the work so that the plug-in sets the pace: one reads the input's
+// next frames, this one drives the plug-in and reads frames back through pixel buffer
+// objects (frame N comes back while N + 1 renders), one turns read-back frames into files.
 #include "ContactSheet.h"
-#include "ParameterSetting.h"
-#include "ProgressLine.h"
+#include "Ffmpeg.h"
+#include "FramePrefetch.h"
+#include "FrameSink.h"
+#include "FrameSource.h"
+#include "FrameWriter.h"
+#include "PendingFile.h"
+#include "PluginSetup.h"
 #include "RenderOptions.h"
+#include "RenderProgress.h"
 #include "Verb.h"
 
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/HeadlessContext.h"
-#include "ffglhost/Performer.h"
-#include "ffglhost/PixelReadBack.h"
+#include "ffglhost/PixelReadBackQueue.h"
 #include "ffglhost/PluginInstance.h"
 #include "ffglhost/PluginLibrary.h"
 #include "ffglhost/PngFile.h"
@@ -18,12 +26,11 @@
 
 #include <GL/glew.h>
 
-#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 namespace ffglrender {
 namespace {
@@ -31,38 +38,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kHostName = "ffgl-render";
-const char* const kHostVersion = "1.0";
-constexpr float kBeatsPerMinute = 120.0f;
 constexpr double kBeatsPerBar = 4.0;
 const char* const kContactSheetName = "contact_sheet.png";
 
 // Where in its bar the host's clock is, 0..1, for a steady tempo from time 0.
-float BarPhase(double seconds)
+float BarPhase(double seconds, double beatsPerMinute)
 {
-    const double bars = seconds * kBeatsPerMinute / 60.0 / kBeatsPerBar;
+    const double bars = seconds * beatsPerMinute / 60.0 / kBeatsPerBar;
     return static_cast<float>(bars - std::floor(bars));
-}
-
-std::string FrameName(uint32_t frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04u.png", frame);
-    return name;
-}
-
-std::string Seconds(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
-}
-
-std::string Rate(uint32_t frames, double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f frames/s", seconds > 0.0 ? frames / seconds : 0.0);
-    return text;
 }
 
 std::string Number(float value)
@@ -72,138 +55,175 @@ std::string Number(float value)
     return text;
 }
 
-std::string WithLastLogLine(std::string message, const ffglhost::PluginLibrary& library)
+void Warn(const std::string& warning)
 {
-    const std::vector<std::string> lines = library.LogLines();
-    if (!lines.empty())
-        message += "; the plug-in logged: " + lines.back();
-    return message;
+    std::fprintf(stderr, "ffgl-render: warning: %s\n", warning.c_str());
 }
 
-// Resolves every --set. Before there is an instance (early), a name the library does not
-// know is left for later if some display name is still missing: some plug-ins tell
-// display names only to an instance.
-ffglhost::Expected<std::vector<ParameterSetting>> ResolveSettings(const ffglhost::PluginLibrary& library,
-                                                                  const RenderOptions& options, bool early)
-{
-    const std::vector<ffglhost::ParameterInfo>& parameters = library.Parameters();
-    const bool namesMayFollow = early && std::any_of(parameters.begin(), parameters.end(), [](const auto& parameter) {
-                                    return parameter.displayName.empty();
-                                });
-    std::vector<ParameterSetting> settings;
-    for (const RenderOptions::Assignment& assignment : options.assignments) {
-        if (namesMayFollow && library.FindParameter(assignment.name) == nullptr)
-            continue;
-        auto setting = ResolveParameterSetting(library, assignment.name, assignment.value);
-        if (!setting)
-            return ffglhost::Expected<std::vector<ParameterSetting>>::Failure(setting.Error());
-        settings.push_back(setting.Take());
-    }
-    return ffglhost::Expected<std::vector<ParameterSetting>>::Success(std::move(settings));
-}
+// Everything a run needs that the command line and the input decided.
+struct RenderPlan {
+    const RenderOptions& options;
+    FrameSource& source;
+    FrameSize size;     // the output's
+    uint32_t frames;
+    std::string contactSheet; // empty: none
+    std::optional<Background> background;
+};
 
-// Makes the folder (and its parents) unless it is there; empty on success.
-std::string PrepareFolder(const fs::path& folder)
+std::string ContactSheetPath(const RenderOptions& options)
 {
-    std::error_code error;
-    if (fs::exists(folder, error) && !fs::is_directory(folder, error))
-        return folder.string() + " is not a folder";
-    fs::create_directories(folder, error);
-    if (error)
-        return "cannot create the folder " + folder.string() + ": " + error.message();
+    if (!options.contactSheet.empty())
+        return options.contactSheet;
+    if (options.output.video == nullptr && !options.noContactSheet)
+        return (fs::path(options.output.path) / kContactSheetName).string();
     return {};
 }
 
-// The GL part of the run. Declaration order matters: the GL objects and the instance go
-// before the context they were made on.
-int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const RenderOptions& options)
+ffglhost::Status WriteContactSheet(const std::string& path, const ContactSheet& sheet)
 {
+    PendingFile file(path);
+    const ffglhost::Status written = ffglhost::WritePng(file.TemporaryPath().string(), sheet.Image());
+    return written ? file.Commit() : written;
+}
+
+// The GL part of the run. Declaration order matters: the GL objects and the instance go
+// before the context they were made on, the writer before the sink it writes to.
+int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const RenderPlan& plan)
+{
+    const RenderOptions& options = plan.options;
+    const uint32_t width = plan.size.width;
+    const uint32_t height = plan.size.height;
+
     auto context = ffglhost::HeadlessContext::Create();
     if (!context)
         return Failure("no OpenGL context: " + context.Error());
-
-    const ffglhost::Viewport viewport{0, 0, options.width, options.height};
-    auto instance = ffglhost::PluginInstance::Create(library, viewport);
+    auto instance = StartInstance(library, width, height);
     if (!instance)
-        return Failure("cannot instantiate " + library.Path() + ": " + instance.Error());
-    instance->SetHostInfo(kHostName, kHostVersion);
+        return Failure(instance.Error());
 
-    auto resolved = ResolveSettings(library, options, false);
+    auto resolved = ResolveSettings(library, options.assignments, false);
     if (!resolved)
         return UsageError(verb, resolved.Error());
     const std::vector<ParameterSetting> settings = resolved.Take();
     for (const ParameterSetting& setting : settings) {
         if (!setting.warning.empty())
-            std::fprintf(stderr, "ffgl-render: warning: %s\n", setting.warning.c_str());
+            Warn(setting.warning);
     }
-    // Only a run that can start leaves a folder behind.
-    const std::string folderError = PrepareFolder(options.outputFolder);
-    if (!folderError.empty())
-        return Failure(folderError);
 
-    auto output = ffglhost::Framebuffer::Create(options.width, options.height, ffglhost::PixelFormat::RGBA8);
+    // Only a run that can start leaves a folder or a file behind.
+    auto sink = options.output.video != nullptr
+                    ? OpenVideoFile(options.output, width, height, options.framesPerSecond)
+                    : OpenPngFolder(options.output.path);
+    if (!sink)
+        return Failure(sink.Error());
+
+    auto output = ffglhost::Framebuffer::Create(width, height, ffglhost::PixelFormat::RGBA8);
     if (!output)
         return Failure("cannot make the output framebuffer: " + output.Error());
-    ffglhost::Texture2D input =
-        ffglhost::Texture2D::Create(options.width, options.height, ffglhost::PixelFormat::RGBA8);
+    const FrameSize inputSize = plan.source.Size();
+    // Two input textures taking turns: the next frame is uploaded into the one the GPU is
+    // not reading.
+    std::array<ffglhost::Texture2D, 2> inputs = {
+        ffglhost::Texture2D::Create(inputSize.width, inputSize.height, ffglhost::PixelFormat::RGBA8),
+        ffglhost::Texture2D::Create(inputSize.width, inputSize.height, ffglhost::PixelFormat::RGBA8)};
+    ffglhost::PixelReadBackQueue readBack(width, height);
 
-    const fs::path folder(options.outputFolder);
-    ContactSheet sheet(options.width, options.height, options.frames);
-    ffglhost::RgbaImage performer = ffglhost::RgbaImage::Blank(options.width, options.height);
-    ProgressLine progress(options.forwardLog ? nullptr : stderr);
-    const Clock::time_point start = Clock::now();
+    std::optional<ContactSheet> sheet;
+    if (!plan.contactSheet.empty())
+        sheet.emplace(width, height, plan.frames);
+    FrameWriter writer(**sink, width, height, plan.background, sheet ? &*sheet : nullptr);
+    RenderProgress progress(options.forwardLog ? nullptr : stderr, plan.frames);
+    const auto fail = [&](const std::string& message) {
+        progress.Finish();
+        return Failure(message);
+    };
 
-    for (uint32_t frame = 0; frame < options.frames; ++frame) {
+    std::optional<FramePrefetch> prefetch;
+    if (plan.source.IsStill()) {
+        std::vector<uint8_t> picture;
+        const ffglhost::Status read = plan.source.Next(0, picture);
+        if (!read)
+            return fail(read.Error());
+        inputs[0].UploadPicture(inputSize.width, inputSize.height, picture.data());
+    } else {
+        prefetch.emplace(plan.source, plan.frames);
+    }
+
+    double insidePlugin = 0.0; // seconds, with --timing
+    uint32_t written = 0;
+    std::vector<uint8_t> pixels;
+    const auto writeOldest = [&]() {
+        if (!readBack.Finish(pixels))
+            return ffglhost::Status::Failure("cannot read frame " + std::to_string(written) + " back from OpenGL");
+        if (!writer.Push(written++, std::move(pixels)))
+            return ffglhost::Status::Failure(writer.Error());
+        return ffglhost::Status::Ok();
+    };
+
+    for (uint32_t frame = 0; frame < plan.frames; ++frame) {
+        const ffglhost::Texture2D& input = inputs[prefetch ? frame % 2 : 0];
+        if (prefetch) {
+            auto picture = prefetch->Take();
+            if (!picture)
+                return fail(picture.Error());
+            inputs[frame % 2].UploadPicture(inputSize.width, inputSize.height, picture->data());
+        }
+
         const double seconds = frame / options.framesPerSecond;
-        ffglhost::DrawPerformer(ffglhost::PosePerformer(seconds, options.width, options.height), performer);
-        input.UploadPicture(options.width, options.height, performer.BottomUpRows().data());
-
         instance->SetTime(seconds);
-        instance->SetBeat(kBeatsPerMinute, BarPhase(seconds));
+        instance->SetBeat(static_cast<float>(options.beatsPerMinute), BarPhase(seconds, options.beatsPerMinute));
         // A host sends its parameter values with every frame, not only when they change.
+        const double along = plan.frames > 1 ? double(frame) / (plan.frames - 1) : 0.0;
         for (const ParameterSetting& setting : settings) {
-            if (instance->SetParameter(setting.index, setting.value) != FF_SUCCESS) {
-                progress.Finish();
-                return Failure(WithLastLogLine("the plug-in refused " + setting.name + "=" + Number(setting.value),
-                                               library));
-            }
+            const float value = setting.ValueAt(along);
+            if (instance->SetParameter(setting.index, value) != FF_SUCCESS)
+                return fail(WithLastLogLine("the plug-in refused " + setting.name + "=" + Number(value), library));
         }
 
         glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
-        glViewport(0, 0, static_cast<GLsizei>(options.width), static_cast<GLsizei>(options.height));
+        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
         output->Clear(0.0f, 0.0f, 0.0f, 0.0f);
-        if (instance->ProcessFrame(ffglhost::InputTexture::Whole(input), output->Id()) != FF_SUCCESS) {
-            progress.Finish();
-            return Failure(WithLastLogLine("PROCESS_OPENGL failed at frame " + std::to_string(frame), library));
+        const Clock::time_point called = Clock::now();
+        if (instance->ProcessFrame(ffglhost::InputTexture::Whole(input), output->Id()) != FF_SUCCESS)
+            return fail(WithLastLogLine("PROCESS_OPENGL failed at frame " + std::to_string(frame), library));
+        if (options.timing) {
+            glFinish();
+            insidePlugin += std::chrono::duration<double>(Clock::now() - called).count();
         }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-        const ffglhost::RgbaImage picture = ffglhost::RgbaImage::FromBottomUpRows(
-            options.width, options.height, ffglhost::ReadPixelsRGBA8(output->Id(), viewport));
-        const ffglhost::Status written =
-            ffglhost::WritePng((folder / FrameName(frame)).string(), ffglhost::StraightAlpha(picture));
-        if (!written) {
-            progress.Finish();
-            return Failure(written.Error());
+        if (readBack.Full()) {
+            const ffglhost::Status handed = writeOldest();
+            if (!handed)
+                return fail(handed.Error());
         }
-        sheet.Add(picture);
-
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        progress.Show("frame " + std::to_string(frame + 1) + "/" + std::to_string(options.frames) + "  " +
-                      Rate(frame + 1, elapsed) + "  " + Seconds(elapsed));
+        readBack.Start(output->Id());
+        progress.FrameDone(frame + 1);
     }
+    while (readBack.Pending() > 0) {
+        const ffglhost::Status handed = writeOldest();
+        if (!handed)
+            return fail(handed.Error());
+    }
+
+    const ffglhost::Status finished = writer.Finish();
     progress.Finish();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!finished)
+        return Failure(finished.Error());
+    if (sheet) {
+        const ffglhost::Status sheetWritten = WriteContactSheet(plan.contactSheet, *sheet);
+        if (!sheetWritten)
+            return Failure(sheetWritten.Error());
+    }
 
-    const std::string sheetPath = (folder / kContactSheetName).string();
-    const ffglhost::Status sheetWritten = ffglhost::WritePng(sheetPath, sheet.Image());
-    if (!sheetWritten)
-        return Failure(sheetWritten.Error());
-
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("wrote %u frames of %ux%u in %s (%s): %s .. %s\n", options.frames, options.width, options.height,
-                Seconds(elapsed).c_str(), Rate(options.frames, elapsed).c_str(),
-                (folder / FrameName(0)).string().c_str(), FrameName(options.frames - 1).c_str());
-    std::printf("contact sheet: %s\n", sheetPath.c_str());
+    const double elapsed = progress.ElapsedSeconds();
+    std::printf("wrote %u frames of %ux%u in %.1f s (%.1f frames/s): %s\n", plan.frames, width, height, elapsed,
+                plan.frames / std::max(elapsed, 1e-9), (*sink)->Describe(plan.frames).c_str());
+    if (sheet)
+        std::printf("contact sheet: %s\n", plan.contactSheet.c_str());
+    if (options.timing)
+        std::printf("inside the plug-in: %.1f s of %.1f s (%.0f%%)\n", insidePlugin, elapsed,
+                    100.0 * insidePlugin / std::max(elapsed, 1e-9));
     return kExitOk;
 }
 
@@ -215,6 +235,8 @@ int RunRender(const Verb& verb, const std::vector<std::string>& arguments)
     if (!options)
         return UsageError(verb, options.Error());
 
+    // Before the plug-in is loaded: the kit reads the switch when an instance is made.
+    ChooseKitClock(options->hostTime);
     ffglhost::LoadOptions loadOptions;
     loadOptions.forwardLogToStderr = options->forwardLog;
     auto library = ffglhost::PluginLibrary::Load(options->plugin, loadOptions);
@@ -222,11 +244,36 @@ int RunRender(const Verb& verb, const std::vector<std::string>& arguments)
         return Failure(library.Error());
 
     // What can be checked without GL is checked before any GL work, so a typo costs nothing.
-    auto early = ResolveSettings(**library, *options, true);
+    auto early = ResolveSettings(**library, options->assignments, true);
     if (!early)
         return UsageError(verb, early.Error());
+    if (const VideoFormat* video = options->output.video) {
+        auto ffmpeg = FindFfmpegProgram("ffmpeg", std::string("writing ") + video->extension + " files");
+        if (!ffmpeg)
+            return Failure(ffmpeg.Error());
+    }
 
-    return RenderFrames(verb, **library, *options);
+    SourceRequest request;
+    request.path = options->input;
+    request.performerSize = options->size.value_or(kPerformerSize);
+    request.framesPerSecond = options->framesPerSecond;
+    auto source = OpenInput(request);
+    if (!source)
+        return Failure(source.Error());
+
+    const std::optional<uint32_t> inputFrames = (*source)->FrameCount();
+    const uint32_t frames = options->FrameCount(inputFrames);
+    if (inputFrames && frames > *inputFrames)
+        Warn("the input has " + std::to_string(*inputFrames) + " frames; the last one repeats to make " +
+             std::to_string(frames));
+
+    std::optional<Background> background = options->background;
+    if (!background && options->output.video != nullptr && !options->output.video->alpha)
+        background = Background::Black();
+
+    const RenderPlan plan{*options, **source, options->size.value_or((*source)->Size()), frames,
+                          ContactSheetPath(*options), background};
+    return RenderFrames(verb, **library, plan);
 }
 
 } // namespace ffglrender

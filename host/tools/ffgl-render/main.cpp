@@ -10,22 +10,50 @@ namespace ffglrender {
 namespace {
 
 const char* const kRenderDetails =
-    "options:\n"
-    "  --out DIR          folder for the PNG files, made if missing (default ffgl-render-out)\n"
-    "  --size WxH         output size in pixels (default 640x360)\n"
-    "  --frames N         number of frames (default 48)\n"
-    "  --fps F            frames per second of the host clock (default 24); tempo 120 bpm\n"
+    "input (default: the built-in performer, a figure walking on a transparent background):\n"
+    "  --input PATH       a PNG or JPEG picture, a folder of them (ordered by the number in\n"
+    "                     their names) or a video file (read by ffmpeg); alpha is kept\n"
+    "output:\n"
+    "  --out PATH         a folder of PNG files frame_0000.png, ... (default ffgl-render-out)\n"
+    "                     or a video: .mp4 (H.264), .mov (ProRes 4444 with alpha),\n"
+    "                     .webm (VP9 with alpha), .gif (videos need ffmpeg)\n"
+    "  --background BG    lay transparent output over BG: checker, #rrggbb, black, white,\n"
+    "                     grey, red, green, blue (default black for .mp4 and .gif, else none)\n"
+    "  --contact-sheet F  the frames in a grid in the PNG file F, over a checkerboard, 64\n"
+    "                     at most, spread over the clip (default DIR/contact_sheet.png\n"
+    "                     for a folder, none for a video)\n"
+    "  --no-contact-sheet\n"
+    "clip:\n"
+    "  --size WxH         output size (default the input's, 640x360 for the performer)\n"
+    "  --frames N         number of frames (default the input's, else 48)\n"
+    "  --duration S       seconds instead of --frames\n"
+    "  --fps F            frames per second of the host clock (default 24)\n"
+    "  --bpm B            tempo sent to the plug-in, bar phase from it (default 120)\n"
     "  --set NAME=VALUE   a parameter by name or display name, again for each one; an option\n"
     "                     takes its label or a number; values outside the range are clamped\n"
-    "  --log              print the plug-in's log lines on stderr instead of the progress line\n"
-    "The input is a built-in performer on a transparent background (premultiplied, with an\n"
-    "alpha matte) walking across the picture and back. Writes frame_0000.png, ... (RGBA,\n"
-    "straight alpha) and contact_sheet.png, all frames over a checkerboard.\n";
+    "  --set NAME=A..B    a ramp from A at the first frame to B at the last\n"
+    "  --system-time      let kit-made plug-ins animate by the system clock, as in a live\n"
+    "                     host, not by the clip's time (frames then differ between runs)\n"
+    "  --timing           tell how much of the run was spent inside the plug-in (waits for\n"
+    "                     the GPU after each frame, which costs a little overlap)\n"
+    "  --log              print the plug-in's log lines on stderr instead of the progress bar\n"
+    "The same command gives the same frames. PNG files hold straight alpha.\n";
 
-constexpr std::array<Verb, 2> kVerbs = {{
+const char* const kBenchDetails =
+    "options:\n"
+    "  --vs OTHER         also time another plug-in and print the ratio of the medians\n"
+    "  --size WxH         output size (default 1920x1080)\n"
+    "  --frames N         frames timed (default 20)\n"
+    "  --warmup N         frames run first and not timed (default 3)\n"
+    "  --set NAME=VALUE   a parameter of PLUGIN\n"
+    "Each frame is timed up to glFinish after it, over a still picture of the performer.\n";
+
+constexpr std::array<Verb, 3> kVerbs = {{
     {"info", "PLUGIN", "print the plug-in's identity, capabilities and parameters", nullptr, &RunInfo},
-    {"render", "PLUGIN [OPTIONS]", "render frames of the built-in performer through the plug-in into PNG files",
+    {"render", "PLUGIN [OPTIONS]", "render an input through the plug-in into PNG files or a video",
      kRenderDetails, &RunRender},
+    {"bench", "PLUGIN [OPTIONS]", "milliseconds per frame of the plug-in, or of two compared", kBenchDetails,
+     &RunBench},
 }};
 
 const Verb* FindVerb(const std::string& name)

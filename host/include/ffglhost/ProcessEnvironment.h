@@ -1,0 +1,12 @@
+// This process's environment variables, which plug-ins loaded later read (for example the
+// kit's FFGL_TIME_FROM_HOST). One implementation file per platform.
+#pragma once
+
+#include <string>
+
+namespace ffglhost {
+
+// Sets or replaces the variable; false when the system refused.
+bool SetEnvironmentValue(const std::string& name, const std::string& value);
+
+} // namespace ffglhost

@@ -1,0 +1,228 @@
+#include "ffglhost/ChildProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+extern char** environ;
+
+namespace ffglhost {
+namespace {
+
+// Enough of a failing program's last words for an error message.
+constexpr long kErrorTextLimit = 4000;
+
+void CloseDescriptor(int& descriptor)
+{
+    if (descriptor >= 0)
+        close(descriptor);
+    descriptor = -1;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::optional<std::string> FindProgram(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return IsExecutableFile(name) ? std::optional<std::string>(name) : std::nullopt;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + name;
+        if (IsExecutableFile(candidate))
+            return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+struct ChildProcess::State {
+    pid_t pid = -1;
+    int input = -1;  // our end of the child's standard input
+    int output = -1; // our end of the child's standard output
+    std::FILE* errors = nullptr;
+    std::optional<int> exitCode;
+
+    ~State()
+    {
+        CloseDescriptor(input);
+        CloseDescriptor(output);
+        if (errors != nullptr)
+            std::fclose(errors);
+    }
+};
+
+Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, ChildPipes pipes)
+{
+    using Result = Expected<ChildProcess>;
+    if (arguments.empty())
+        return Result::Failure("no program to start");
+    // A child that exits while we write must give EPIPE, not kill this process.
+    signal(SIGPIPE, SIG_IGN);
+
+    auto state = std::make_unique<State>();
+    // Every descriptor we keep is close-on-exec, so that a second child never holds the
+    // first one's pipe open (its reader would then never see the end).
+    int inputPipe[2] = {-1, -1};
+    int outputPipe[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (int* descriptor : {&inputPipe[0], &inputPipe[1], &outputPipe[0], &outputPipe[1]})
+            CloseDescriptor(*descriptor);
+    };
+    if ((pipes.input && pipe2(inputPipe, O_CLOEXEC) != 0) || (pipes.output && pipe2(outputPipe, O_CLOEXEC) != 0)) {
+        const std::string reason = std::strerror(errno);
+        closeAll();
+        return Result::Failure("cannot make a pipe for " + arguments[0] + ": " + reason);
+    }
+    state->errors = std::tmpfile();
+    if (state->errors == nullptr) {
+        closeAll();
+        return Result::Failure("cannot make a temporary file for " + arguments[0] + "'s messages");
+    }
+    fcntl(fileno(state->errors), F_SETFD, FD_CLOEXEC);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (pipes.input)
+        posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (pipes.output)
+        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fileno(state->errors), STDERR_FILENO);
+
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&state->pid, arguments[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    // The child's ends stay with the child.
+    CloseDescriptor(inputPipe[0]);
+    CloseDescriptor(outputPipe[1]);
+    state->input = inputPipe[1];
+    state->output = outputPipe[0];
+    if (spawned != 0) {
+        state->pid = -1;
+        return Result::Failure("cannot start " + arguments[0] + ": " + std::strerror(spawned));
+    }
+    return Result::Success(ChildProcess(std::move(state)));
+}
+
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
+{
+    if (this != &other) {
+        if (m_state)
+            Wait();
+        m_state = std::move(other.m_state);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_state)
+        Wait();
+}
+
+bool ChildProcess::Write(const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0 && m_state->input >= 0) {
+        const ssize_t written = write(m_state->input, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return size == 0;
+}
+
+size_t ChildProcess::Read(void* data, size_t size)
+{
+    char* bytes = static_cast<char*>(data);
+    size_t total = 0;
+    while (total < size && m_state->output >= 0) {
+        const ssize_t got = read(m_state->output, bytes + total, size - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        total += static_cast<size_t>(got);
+    }
+    return total;
+}
+
+void ChildProcess::CloseInput()
+{
+    CloseDescriptor(m_state->input);
+}
+
+void ChildProcess::Stop()
+{
+    if (m_state->pid > 0 && !m_state->exitCode)
+        kill(m_state->pid, SIGTERM);
+}
+
+int ChildProcess::Wait()
+{
+    if (m_state->exitCode)
+        return *m_state->exitCode;
+    CloseDescriptor(m_state->input);
+    CloseDescriptor(m_state->output);
+    int code = -1;
+    if (m_state->pid > 0) {
+        int status = 0;
+        pid_t waited = -1;
+        do {
+            waited = waitpid(m_state->pid, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        if (waited == m_state->pid && WIFEXITED(status))
+            code = WEXITSTATUS(status);
+    }
+    m_state->exitCode = code;
+    return code;
+}
+
+std::string ChildProcess::ErrorText() const
+{
+    std::FILE* file = m_state->errors;
+    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0)
+        return {};
+    const long size = std::ftell(file);
+    const long start = size > kErrorTextLimit ? size - kErrorTextLimit : 0;
+    std::fseek(file, start, SEEK_SET);
+    std::string text(static_cast<size_t>(size - start), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+} // namespace ffglhost

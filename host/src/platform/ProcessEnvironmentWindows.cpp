@@ -1,0 +1,44 @@
+// Windows: a plug-in may read the environment through the system (GetEnvironmentVariable)
+// or through a C runtime, and a runtime keeps its own copy, taken when it started. The
+// system's block is set for plug-ins with a runtime of their own, which start later; the
+// msvcrt copy for plug-ins that share this program's runtime, which started already.
+#include "ffglhost/ProcessEnvironment.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace ffglhost {
+namespace {
+
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+} // namespace
+
+bool SetEnvironmentValue(const std::string& name, const std::string& value)
+{
+    const std::wstring wideName = Widen(name);
+    if (wideName.empty() || wideName.find(L'=') != std::wstring::npos)
+        return false;
+    const std::wstring wideValue = Widen(value);
+    if (!SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str()))
+        return false;
+    // The runtime's copy cannot hold an empty value ("NAME=" removes the variable there).
+    if (value.empty())
+        return true;
+    const std::wstring assignment = wideName + L"=" + wideValue;
+    return _wputenv(assignment.c_str()) == 0;
+}
+
+} // namespace ffglhost

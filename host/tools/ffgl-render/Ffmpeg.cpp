@@ -1,0 +1,70 @@
+#include "Ffmpeg.h"
+
+#include "ffglhost/ChildProcess.h"
+
+#include <cstdio>
+#include <sstream>
+#include <system_error>
+
+namespace ffglrender {
+
+using ffglhost::Expected;
+
+Expected<std::string> FindFfmpegProgram(const std::string& program, const std::string& purpose)
+{
+    if (std::optional<std::string> path = ffglhost::FindProgram(program))
+        return Expected<std::string>::Success(*path);
+    return Expected<std::string>::Failure(purpose + " needs " + program +
+                                          ", which is not installed: install the Debian package ffmpeg "
+                                          "(apt-get install ffmpeg)");
+}
+
+std::string FfmpegPath(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return "file:" + (error ? path : absolute).string();
+}
+
+std::string RateText(double framesPerSecond)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", framesPerSecond);
+    return text;
+}
+
+std::string ErrorReason(const std::string& errorText, const std::string& program)
+{
+    std::string reason;
+    std::istringstream lines(errorText);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (!line.empty() && line != "Conversion failed!")
+            reason = line;
+    }
+    if (reason.empty())
+        return program + " gave no reason";
+    if (reason.front() == '[') {
+        const size_t close = reason.find("] ");
+        if (close != std::string::npos && reason.find(" @ ") < close)
+            reason.erase(0, close + 2);
+    }
+    return reason;
+}
+
+Expected<std::string> RunForOutput(const std::vector<std::string>& arguments)
+{
+    auto child = ffglhost::ChildProcess::Start(arguments, {false, true});
+    if (!child)
+        return Expected<std::string>::Failure(child.Error());
+    std::string output;
+    char buffer[4096];
+    for (size_t got = child->Read(buffer, sizeof buffer); got > 0; got = child->Read(buffer, sizeof buffer))
+        output.append(buffer, got);
+    if (child->Wait() != 0)
+        return Expected<std::string>::Failure(ErrorReason(child->ErrorText(), arguments.front()));
+    return Expected<std::string>::Success(std::move(output));
+}
+
+} // namespace ffglrender

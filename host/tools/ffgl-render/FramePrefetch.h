@@ -1,0 +1,36 @@
+// Reads the input's next frames on a thread of its own (decoding, premultiplying, drawing
+// the performer) while the plug-in renders the current one.
+#pragma once
+
+#include "BoundedQueue.h"
+#include "FrameSource.h"
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace ffglrender {
+
+class FramePrefetch {
+public:
+    // Reads frames 0 .. frames - 1 of the source, which must outlive this.
+    FramePrefetch(FrameSource& source, uint32_t frames);
+    FramePrefetch(const FramePrefetch&) = delete;
+    FramePrefetch& operator=(const FramePrefetch&) = delete;
+    ~FramePrefetch();
+
+    // The next frame's picture (see FrameSource::Next), or why there is none.
+    ffglhost::Expected<std::vector<uint8_t>> Take();
+
+private:
+    struct Item {
+        std::vector<uint8_t> picture;
+        std::string error;
+    };
+    void Run(FrameSource& source, uint32_t frames);
+
+    BoundedQueue<Item> m_queue;
+    std::thread m_thread;
+};
+
+} // namespace ffglrender

@@ -1,0 +1,28 @@
+#include "FrameSource.h"
+
+#include "ffglhost/ImageFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace ffglrender {
+
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& request)
+{
+    using Result = ffglhost::Expected<std::unique_ptr<FrameSource>>;
+    namespace fs = std::filesystem;
+    if (request.path.empty())
+        return Result::Success(OpenPerformer(request.performerSize, request.framesPerSecond));
+    std::error_code error;
+    const fs::file_status status = fs::status(request.path, error);
+    if (!fs::exists(status))
+        return Result::Failure("no such file or folder: " + request.path);
+    if (fs::is_directory(status))
+        return OpenPictureFolder(request.path);
+    if (ffglhost::HasImageExtension(request.path))
+        return OpenPicture(request.path);
+    // Anything else may be a video; ffprobe says whether it is.
+    return OpenVideo(request.path, request.framesPerSecond);
+}
+
+} // namespace ffglrender

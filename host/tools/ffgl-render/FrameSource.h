@@ -1,0 +1,51 @@
+// Pictures for the plug-in's input, one a frame: the built-in performer, a picture file, a
+// folder of numbered pictures or a video file read through ffmpeg.
+#pragma once
+
+#include "CommandLine.h"
+
+#include "ffglhost/Expected.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ffglrender {
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    // The size of every picture.
+    virtual FrameSize Size() const = 0;
+    // How many frames the source holds (folder, video), or nothing when any number will do.
+    virtual std::optional<uint32_t> FrameCount() const { return std::nullopt; }
+    // True when every frame is the same picture: it is uploaded once.
+    virtual bool IsStill() const { return false; }
+    // Frame 0, 1, 2, ... in order: premultiplied RGBA, rows bottom to top (as textures take
+    // them), into `picture` (resized). Past its last frame a source repeats its last one.
+    virtual ffglhost::Status Next(uint32_t frame, std::vector<uint8_t>& picture) = 0;
+};
+
+struct SourceRequest {
+    std::string path;              // empty: the built-in performer
+    FrameSize performerSize;       // the performer's picture size (the output's)
+    double framesPerSecond = 24.0; // the clock the performer moves by and videos are sampled at
+};
+
+// The performer.
+std::unique_ptr<FrameSource> OpenPerformer(FrameSize size, double framesPerSecond);
+// One picture file (PNG or JPEG).
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPicture(const std::string& path);
+// The PNG and JPEG files of a folder in the order of the last number in their names.
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPictureFolder(const std::string& folder);
+// A video file, sampled at framesPerSecond from its start, alpha kept where it has one.
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& path, double framesPerSecond);
+
+// Which of the above the path is, with errors a user can act on: no such file, an
+// unreadable picture, a file ffmpeg cannot read, ffmpeg missing.
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& request);
+
+} // namespace ffglrender

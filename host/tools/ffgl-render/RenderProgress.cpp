@@ -1,0 +1,57 @@
+#include "RenderProgress.h"
+
+#include <algorithm>
+
+namespace ffglrender {
+namespace {
+
+constexpr int kBarWidth = 20;
+// Often enough to look alive, rarely enough not to flood a log file.
+constexpr double kRedrawSeconds = 0.25;
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    if (seconds < 60.0)
+        std::snprintf(text, sizeof text, "%.1f s", seconds);
+    else
+        std::snprintf(text, sizeof text, "%d min %02d s", int(seconds / 60.0), int(seconds) % 60);
+    return text;
+}
+
+} // namespace
+
+std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds)
+{
+    const int filled = total == 0 ? kBarWidth : static_cast<int>(uint64_t(done) * kBarWidth / total);
+    std::string text = "[" + std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), '.') + "]  " +
+                       std::to_string(done) + "/" + std::to_string(total) + " frames";
+    if (done == 0 || elapsedSeconds <= 0.0)
+        return text;
+    const double rate = done / elapsedSeconds;
+    char rateText[32];
+    std::snprintf(rateText, sizeof rateText, "%.1f frames/s", rate);
+    text += std::string("  ") + rateText + "  " + Seconds(elapsedSeconds);
+    if (done < total)
+        text += ", " + Seconds((total - done) / rate) + " left";
+    return text;
+}
+
+RenderProgress::RenderProgress(std::FILE* stream, uint32_t total) : m_line(stream), m_total(total) {}
+
+void RenderProgress::FrameDone(uint32_t done)
+{
+    const Clock::time_point now = Clock::now();
+    if (m_anyShown && done < m_total && std::chrono::duration<double>(now - m_shown).count() < kRedrawSeconds)
+        return;
+    m_line.Show(ProgressText(done, m_total, ElapsedSeconds()));
+    m_shown = now;
+    m_anyShown = true;
+}
+
+double RenderProgress::ElapsedSeconds() const
+{
+    return std::chrono::duration<double>(Clock::now() - m_start).count();
+}
+
+} // namespace ffglrender

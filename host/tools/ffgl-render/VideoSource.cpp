@@ -1,0 +1,151 @@
+#include "Ffmpeg.h"
+#include "FrameSource.h"
+
+#include "ffglhost/ChildProcess.h"
+#include "ffglhost/RgbaImage.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace ffglrender {
+namespace {
+
+struct VideoFacts {
+    FrameSize size;
+    std::string codec;
+    bool alpha = false;               // VP8/VP9 with an alpha channel beside the picture
+    std::optional<double> seconds;
+};
+
+// ffprobe's "key=value" lines for the first video stream and the file.
+ffglhost::Expected<VideoFacts> ParseProbe(const std::string& text, const std::string& path)
+{
+    VideoFacts facts;
+    int rotation = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (key == "width")
+            facts.size.width = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        else if (key == "height")
+            facts.size.height = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        else if (key == "codec_name")
+            facts.codec = value;
+        else if (key == "TAG:alpha_mode" || key == "TAG:ALPHA_MODE")
+            facts.alpha = value == "1";
+        else if (key == "rotation" || key == "TAG:rotate")
+            rotation = std::atoi(value.c_str());
+        else if (key == "duration" && !facts.seconds)
+            facts.seconds = ParsePositiveNumber(value);
+    }
+    if (facts.size.width == 0 || facts.size.height == 0)
+        return ffglhost::Expected<VideoFacts>::Failure("cannot read " + path + ": it has no video");
+    if (facts.size.width > kMaximumSide || facts.size.height > kMaximumSide)
+        return ffglhost::Expected<VideoFacts>::Failure(path + " is " + SizeText(facts.size.width, facts.size.height) +
+                                                       ", larger than a texture can be");
+    // ffmpeg turns the picture upright, as players do.
+    if (std::abs(rotation) % 180 == 90)
+        std::swap(facts.size.width, facts.size.height);
+    return ffglhost::Expected<VideoFacts>::Success(facts);
+}
+
+class VideoSource : public FrameSource {
+public:
+    VideoSource(const VideoFacts& facts, double framesPerSecond, ffglhost::ChildProcess decoder)
+        : m_size(facts.size), m_decoder(std::move(decoder)),
+          m_current(ffglhost::RgbaImage::Blank(m_size.width, m_size.height)),
+          m_incoming(ffglhost::RgbaImage::Blank(m_size.width, m_size.height))
+    {
+        if (facts.seconds)
+            m_frameCount = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(*facts.seconds * framesPerSecond)));
+    }
+
+    ~VideoSource() override
+    {
+        m_decoder.Stop();
+        m_decoder.Wait();
+    }
+
+    FrameSize Size() const override { return m_size; }
+    std::optional<uint32_t> FrameCount() const override { return m_frameCount; }
+
+    ffglhost::Status Next(uint32_t, std::vector<uint8_t>& picture) override
+    {
+        if (!m_ended) {
+            const size_t got = m_decoder.Read(m_incoming.pixels.data(), m_incoming.pixels.size());
+            if (got == m_incoming.pixels.size()) {
+                std::swap(m_current, m_incoming);
+                ++m_decoded;
+            } else {
+                // The end of the clip; a short clip holds its last frame.
+                m_ended = true;
+                const int code = m_decoder.Wait();
+                if (m_decoded == 0)
+                    return ffglhost::Status::Failure("ffmpeg could not decode the video (exit code " +
+                                                     std::to_string(code) +
+                                                     "): " + ErrorReason(m_decoder.ErrorText(), "ffmpeg"));
+            }
+        }
+        // Video keeps straight alpha; FFGL textures hold premultiplied colour.
+        picture = ffglhost::PremultipliedAlpha(m_current).BottomUpRows();
+        return ffglhost::Status::Ok();
+    }
+
+private:
+    FrameSize m_size;
+    ffglhost::ChildProcess m_decoder;
+    ffglhost::RgbaImage m_current; // the last whole frame, straight alpha
+    ffglhost::RgbaImage m_incoming;
+    std::optional<uint32_t> m_frameCount;
+    uint32_t m_decoded = 0;
+    bool m_ended = false;
+};
+
+} // namespace
+
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& path, double framesPerSecond)
+{
+    using Result = ffglhost::Expected<std::unique_ptr<FrameSource>>;
+    auto ffprobe = FindFfmpegProgram("ffprobe", "reading video");
+    if (!ffprobe)
+        return Result::Failure(ffprobe.Error());
+    auto ffmpeg = FindFfmpegProgram("ffmpeg", "reading video");
+    if (!ffmpeg)
+        return Result::Failure(ffmpeg.Error());
+
+    const std::string file = FfmpegPath(path);
+    auto probe = RunForOutput({*ffprobe, "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "stream=width,height,codec_name:stream_tags=alpha_mode:stream_side_data=rotation:"
+                               "format=duration",
+                               "-of", "default=noprint_wrappers=1", file});
+    if (!probe) {
+        // ffprobe names the file as it was given to it; the user knows it by its own name.
+        std::string reason = probe.Error();
+        if (reason.rfind(file + ": ", 0) == 0)
+            reason.erase(0, file.size() + 2);
+        return Result::Failure("cannot read " + path + " as a picture or a video: " + reason);
+    }
+    auto facts = ParseProbe(*probe, path);
+    if (!facts)
+        return Result::Failure(facts.Error());
+
+    std::vector<std::string> arguments = {*ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin"};
+    // ffmpeg's own VP8/VP9 decoders drop the alpha channel; libvpx's keep it.
+    if (facts->alpha && facts->codec == "vp9")
+        arguments.insert(arguments.end(), {"-c:v", "libvpx-vp9"});
+    else if (facts->alpha && facts->codec == "vp8")
+        arguments.insert(arguments.end(), {"-c:v", "libvpx"});
+    arguments.insert(arguments.end(), {"-i", file, "-map", "0:v:0", "-vf", "fps=" + RateText(framesPerSecond), "-f",
+                                       "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+    auto decoder = ffglhost::ChildProcess::Start(arguments, {false, true});
+    if (!decoder)
+        return Result::Failure(decoder.Error());
+    return Result::Success(std::make_unique<VideoSource>(*facts, framesPerSecond, decoder.Take()));
+}
+
+} // namespace ffglrender

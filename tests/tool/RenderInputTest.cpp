@@ -1,0 +1,247 @@
+// ffgl-render's inputs as the plug-in receives them: the solid fixture copies its input, so
+// every output frame is the input frame as the host handed it over (premultiplied, upright)
+// and written back with straight alpha.
+#include "TextAssertions.h"
+#include "ToolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tooltest {
+namespace {
+
+using testsupport::ContainsText;
+
+// Straight alpha that only survives the trip if the host premultiplies on the way in: an
+// unpremultiplied copy would come back with its colour doubled (and saturated).
+const Rgba kHalfOrange = {200, 100, 50, 128};
+const Rgba kOpaqueBlue = {20, 40, 220, 255};
+const Rgba kClear = {0, 0, 0, 0};
+
+hosttest::ProcessResult CopyThrough(const fs::path& input, const fs::path& out, std::vector<std::string> more = {})
+{
+    std::vector<std::string> arguments = {"render", SolidFixture(), "--input", input.string(), "--out",
+                                          out.string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunFfglRender(arguments);
+}
+
+void ExpectFrameShows(const fs::path& file, const ffglhost::RgbaImage& expected, int tolerance = 1)
+{
+    const ffglhost::RgbaImage frame = LoadPng(file);
+    ASSERT_EQ(frame.width, expected.width) << file;
+    ASSERT_EQ(frame.height, expected.height) << file;
+    EXPECT_LE(LargestDifference(Premultiplied(frame), Premultiplied(expected)), tolerance) << file;
+}
+
+TEST(RenderInput, APictureWithAlphaIsEveryFrameAtItsOwnSize)
+{
+    const ScratchFolder scratch("input_png");
+    const ffglhost::RgbaImage picture = Quadrants(12, 6, {kHalfOrange, kOpaqueBlue, kClear, kHalfOrange});
+    SavePng(scratch / "picture.png", picture);
+
+    const hosttest::ProcessResult result = CopyThrough(scratch / "picture.png", scratch / "out", {"--frames", "2"});
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    for (int frame : {0, 1})
+        ExpectFrameShows(scratch / "out" / FrameName(frame), picture);
+    EXPECT_EQ(FilesIn(scratch / "out"),
+              (std::vector<std::string>{"contact_sheet.png", "frame_0000.png", "frame_0001.png"}))
+        << "nothing else, no temporary files";
+}
+
+TEST(RenderInput, ASizeOtherThanThePicturesStretchesIt)
+{
+    const ScratchFolder scratch("input_stretched");
+    SavePng(scratch / "picture.png", Filled(8, 4, kOpaqueBlue));
+    const hosttest::ProcessResult result =
+        CopyThrough(scratch / "picture.png", scratch / "out", {"--frames", "1", "--size", "20x10"});
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    ExpectFrameShows(scratch / "out" / FrameName(0), Filled(20, 10, kOpaqueBlue));
+}
+
+TEST(RenderInput, JpegPicturesAreOpaque)
+{
+    const ScratchFolder scratch("input_jpeg");
+    SaveJpeg(scratch / "photo.JPG", Filled(16, 8, {200, 120, 40, 255}));
+    SaveJpeg(scratch / "grey.jpeg", Filled(16, 8, {90, 90, 90, 255}), true);
+
+    ASSERT_EQ(CopyThrough(scratch / "photo.JPG", scratch / "colour", {"--frames", "1"}).exitCode, kExitOk);
+    ASSERT_EQ(CopyThrough(scratch / "grey.jpeg", scratch / "grey", {"--frames", "1"}).exitCode, kExitOk);
+    // JPEG is lossy even at its best quality.
+    ExpectFrameShows(scratch / "colour" / FrameName(0), Filled(16, 8, {200, 120, 40, 255}), 4);
+    ExpectFrameShows(scratch / "grey" / FrameName(0), Filled(16, 8, {90, 90, 90, 255}), 2);
+}
+
+// Numbered as people number them (no leading zeros), with a stray file beside them.
+TEST(RenderInput, AFolderIsReadInTheOrderOfTheNumbersAndItsLastFrameHeld)
+{
+    const ScratchFolder scratch("input_folder");
+    const fs::path folder = scratch / "shots";
+    fs::create_directories(folder);
+    const std::vector<ffglhost::RgbaImage> pictures = {Filled(6, 4, {255, 0, 0, 255}), Filled(6, 4, kHalfOrange),
+                                                      Filled(6, 4, kClear)};
+    SavePng(folder / "shot9.png", pictures[0]);
+    SavePng(folder / "shot10.png", pictures[1]);
+    SavePng(folder / "shot100.png", pictures[2]);
+    std::ofstream(folder / "notes.txt") << "not a picture\n";
+
+    const hosttest::ProcessResult natural = CopyThrough(folder, scratch / "natural");
+    ASSERT_EQ(natural.exitCode, kExitOk) << natural.standardError;
+    EXPECT_FALSE(ContainsText(natural.standardError, "warning"));
+    EXPECT_EQ(FilesIn(scratch / "natural").size(), 4u) << "three frames, as many as pictures, and the sheet";
+    for (int frame = 0; frame < 3; ++frame)
+        ExpectFrameShows(scratch / "natural" / FrameName(frame), pictures[frame]);
+
+    const hosttest::ProcessResult longer = CopyThrough(folder, scratch / "longer", {"--frames", "5"});
+    ASSERT_EQ(longer.exitCode, kExitOk) << longer.standardError;
+    EXPECT_TRUE(ContainsText(longer.standardError,
+                             "ffgl-render: warning: the input has 3 frames; the last one repeats to make 5"));
+    ExpectFrameShows(scratch / "longer" / FrameName(4), pictures[2]);
+}
+
+class RenderVideoInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveFfmpeg())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        for (size_t frame = 0; frame < m_pictures.size(); ++frame)
+            SavePng(m_scratch / ("in_" + std::to_string(frame) + ".png"), m_pictures[frame]);
+    }
+
+    // Four pictures at 24 frames per second into a video with the given encoder arguments.
+    fs::path MakeVideo(const std::string& name, const std::vector<std::string>& encoder)
+    {
+        const fs::path path = m_scratch / name;
+        std::vector<std::string> arguments = {"-framerate", "24", "-i", (m_scratch / "in_%d.png").string()};
+        arguments.insert(arguments.end(), encoder.begin(), encoder.end());
+        arguments.push_back(path.string());
+        RunFfmpeg(arguments);
+        return path;
+    }
+
+    const ScratchFolder m_scratch{"input_video"};
+    const std::vector<ffglhost::RgbaImage> m_pictures = {
+        Quadrants(16, 8, {kHalfOrange, kClear, kClear, kClear}),
+        Quadrants(16, 8, {kClear, kOpaqueBlue, kClear, kClear}),
+        Quadrants(16, 8, {kClear, kClear, kOpaqueBlue, kClear}),
+        Quadrants(16, 8, {kClear, kClear, kClear, kHalfOrange})};
+};
+
+// A lossless codec with alpha: every frame comes through exactly, at the video's size and
+// length.
+TEST_F(RenderVideoInput, KeepsAlphaAndEveryFrameOfALosslessVideo)
+{
+    const fs::path video = MakeVideo("clip.mov", {"-c:v", "qtrle", "-pix_fmt", "argb"});
+    const hosttest::ProcessResult result = CopyThrough(video, m_scratch / "out");
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    EXPECT_TRUE(ContainsText(result.standardOutput, "wrote 4 frames of 16x8"));
+    for (int frame = 0; frame < 4; ++frame)
+        ExpectFrameShows(m_scratch / "out" / FrameName(frame), m_pictures[frame]);
+}
+
+// --fps samples the clip on the render's clock: at 12 frames per second every other frame.
+TEST_F(RenderVideoInput, IsSampledAtTheRendersFrameRate)
+{
+    const fs::path video = MakeVideo("clip.mov", {"-c:v", "qtrle", "-pix_fmt", "argb"});
+    const hosttest::ProcessResult result = CopyThrough(video, m_scratch / "out", {"--fps", "12"});
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    EXPECT_TRUE(ContainsText(result.standardOutput, "wrote 2 frames"));
+    ExpectFrameShows(m_scratch / "out" / FrameName(0), m_pictures[0]);
+    ExpectFrameShows(m_scratch / "out" / FrameName(1), m_pictures[2]);
+}
+
+// VP9 keeps alpha beside the picture, where only libvpx's decoder finds it.
+TEST_F(RenderVideoInput, KeepsTheAlphaOfVp9)
+{
+    const fs::path video = MakeVideo("clip.webm", {"-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-lossless", "1"});
+    const hosttest::ProcessResult result = CopyThrough(video, m_scratch / "out", {"--frames", "1"});
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    const ffglhost::RgbaImage frame = LoadPng(m_scratch / "out" / FrameName(0));
+    EXPECT_NEAR(PixelAt(frame, 2, 1)[3], 128, 2) << "the half-covered top left";
+    EXPECT_EQ(PixelAt(frame, 2, 6)[3], 0) << "the clear bottom left";
+    EXPECT_EQ(PixelAt(frame, 13, 1)[3], 0) << "the clear top right";
+}
+
+enum class Made { Nothing, File, EmptyFolder };
+
+struct InputFailure {
+    const char* what;
+    std::string name;     // in the scratch folder
+    Made made;
+    std::string contents; // of a file
+    std::string expected; // in the error line; FILE stands for the input's path
+    bool needsFfmpeg = false;
+};
+
+void PrintTo(const InputFailure& failure, std::ostream* out)
+{
+    *out << failure.what;
+}
+
+class RenderInputFailure : public ::testing::TestWithParam<InputFailure> {};
+
+TEST_P(RenderInputFailure, SaysWhichInputAndWhyAndWritesNothing)
+{
+    const InputFailure& failure = GetParam();
+    if (failure.needsFfmpeg && !HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const ScratchFolder scratch("input_failure");
+    const fs::path input = scratch / failure.name;
+    if (failure.made == Made::EmptyFolder)
+        fs::create_directories(input);
+    else if (failure.made == Made::File)
+        std::ofstream(input, std::ios::binary) << failure.contents;
+
+    const hosttest::ProcessResult result = CopyThrough(input, scratch / "out", {"--size", "8x8", "--frames", "1"});
+    EXPECT_EQ(result.exitCode, kExitFailure) << result.standardError;
+    std::string expected = failure.expected;
+    expected.replace(expected.find("FILE"), 4, input.string());
+    EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: " + expected));
+    EXPECT_FALSE(fs::exists(scratch / "out"));
+}
+
+// The first bytes of each kind of file, and no more.
+const std::string kPngStart = "\x89PNG\r\n\x1a\n";
+const std::string kJpegStart = "\xff\xd8\xff\xe0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RenderInputFailure,
+    ::testing::Values(
+        InputFailure{"no such file", "missing.png", Made::Nothing, "", "no such file or folder: FILE"},
+        InputFailure{"a text file named .png", "notes.png", Made::File, "hello\n",
+                     "cannot read FILE: neither a PNG nor a JPEG"},
+        InputFailure{"a cut-off PNG", "cut.png", Made::File, kPngStart, "cannot read FILE: "},
+        InputFailure{"a cut-off JPEG", "cut.jpg", Made::File, kJpegStart, "cannot read FILE: "},
+        InputFailure{"a folder without pictures", "shots", Made::EmptyFolder, "",
+                     "no PNG or JPEG files in the folder FILE"},
+        InputFailure{"neither picture nor video", "notes.mp4", Made::File, "hello\n",
+                     "cannot read FILE as a picture or a video: Invalid data found", true}));
+
+TEST(RenderInputFolder, FailsOnAPictureOfAnotherSize)
+{
+    const ScratchFolder scratch("input_folder_sizes");
+    SavePng(scratch / "a_1.png", Filled(6, 4, kOpaqueBlue));
+    SavePng(scratch / "a_2.png", Filled(4, 4, kOpaqueBlue));
+    const hosttest::ProcessResult result = CopyThrough(scratch.Path(), scratch / "out");
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(result.standardError,
+                             (scratch / "a_2.png").string() + " is 4x4, the folder's first picture 6x4"));
+}
+
+TEST(RenderInputVideo, NamesThePackageToInstallWhenFfmpegIsMissing)
+{
+    const ScratchFolder scratch("input_no_ffmpeg");
+    std::ofstream(scratch / "clip.mp4") << "a video, supposedly\n";
+    const hosttest::ProcessResult result =
+        RunFfglRenderWithPath((scratch / "nothing here").string(),
+                              {"render", SolidFixture(), "--input", (scratch / "clip.mp4").string(), "--out",
+                               (scratch / "out").string()});
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: reading video needs ffprobe, which is not installed: "
+                                                   "install the Debian package ffmpeg (apt-get install ffmpeg)"));
+}
+
+} // namespace
+} // namespace tooltest

@@ -1,0 +1,272 @@
+// The tool's parts that decide something on their own: backgrounds, output targets,
+// ramps, the progress bar, frame-time figures and files that appear only when complete.
+#include "Background.h"
+#include "ContactSheet.h"
+#include "Ffmpeg.h"
+#include "OutputTarget.h"
+#include "ParameterSetting.h"
+#include "PendingFile.h"
+#include "RenderProgress.h"
+#include "ToolTestSupport.h"
+
+#include "ffglhost/FrameTiming.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace tooltest {
+namespace {
+
+using ffglrender::Background;
+
+struct BackgroundCase {
+    std::string text;
+    bool checker;
+    std::array<uint8_t, 3> colour;
+};
+
+class BackgroundText : public ::testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(BackgroundText, NamesAColourOrTheCheckerboard)
+{
+    auto background = ffglrender::ParseBackground(GetParam().text);
+    ASSERT_TRUE(background) << background.Error();
+    EXPECT_EQ(background->checker, GetParam().checker);
+    if (!GetParam().checker) {
+        EXPECT_EQ(background->colour, GetParam().colour);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BackgroundText,
+                         ::testing::Values(BackgroundCase{"checker", true, {}},
+                                           BackgroundCase{"Checker", true, {}},
+                                           BackgroundCase{"#FF8000", false, {255, 128, 0}},
+                                           BackgroundCase{"0a0b0c", false, {10, 11, 12}},
+                                           BackgroundCase{"white", false, {255, 255, 255}},
+                                           BackgroundCase{"Gray", false, {128, 128, 128}}));
+
+TEST(BackgroundText, RejectsWhatIsNoColour)
+{
+    for (const char* text : {"", "#12345", "#1234567", "#gg0000", "purple", "checkers"})
+        EXPECT_FALSE(ffglrender::ParseBackground(text)) << text;
+}
+
+// Premultiplied colour over the background: colour + background * (1 - alpha), opaque.
+TEST(Flatten, LaysThePictureOverTheBackground)
+{
+    ffglhost::RgbaImage picture = ffglhost::RgbaImage::Blank(3, 1);
+    picture.pixels = {100, 50, 0, 128, /**/ 0, 0, 0, 0, /**/ 10, 20, 30, 255};
+    Background background;
+    background.colour = {200, 200, 100};
+    ffglrender::Flatten(picture, background);
+    EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{200, 150, 50, 255, /**/ 200, 200, 100, 255, /**/ 10, 20, 30, 255}));
+}
+
+TEST(Flatten, ColourAboveItsAlphaSaturates)
+{
+    ffglhost::RgbaImage picture = ffglhost::RgbaImage::Blank(1, 1);
+    picture.pixels = {250, 0, 0, 10};
+    ffglrender::Flatten(picture, Background{false, {255, 255, 255}});
+    EXPECT_EQ(picture.pixels[0], 255);
+}
+
+// Frame n is opaque with red n, so each cell tells which frame it shows.
+TEST(ContactSheet, ShowsALongRunAsFramesSpreadFromFirstToLast)
+{
+    ffglrender::ContactSheet sheet(8, 4, 200);
+    for (uint32_t frame = 0; frame < 200; ++frame)
+        sheet.Add(Filled(8, 4, {uint8_t(frame), 0, 0, 255}));
+    const ffglhost::RgbaImage& image = sheet.Image();
+    // 64 cells of 8 x 4, four to a row, 4 pixels apart and around.
+    ASSERT_EQ(image.width, 4u * 12u + 4u);
+    ASSERT_EQ(image.height, 16u * 8u + 4u);
+    const auto cellRed = [&](uint32_t cell) {
+        return int(image.Pixel(4 + (cell % 4) * 12 + 3, 4 + (cell / 4) * 8 + 2)[0]);
+    };
+    EXPECT_EQ(cellRed(0), 0);
+    EXPECT_EQ(cellRed(1), 3);
+    EXPECT_EQ(cellRed(32), 101);
+    EXPECT_EQ(cellRed(63), 199);
+}
+
+struct TargetCase {
+    std::string path;
+    const char* video; // the extension, or null for a folder
+};
+
+class OutputTargetPath : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(OutputTargetPath, IsAVideoByItsExtensionElseAFolder)
+{
+    auto target = ffglrender::ParseOutputTarget(GetParam().path);
+    ASSERT_TRUE(target) << target.Error();
+    if (GetParam().video == nullptr) {
+        EXPECT_EQ(target->video, nullptr);
+        return;
+    }
+    ASSERT_NE(target->video, nullptr) << GetParam().path;
+    EXPECT_STREQ(target->video->extension, GetParam().video);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OutputTargetPath,
+                         ::testing::Values(TargetCase{"renders", nullptr}, TargetCase{"renders.v2", nullptr},
+                                           TargetCase{"out/clip.mp4", ".mp4"}, TargetCase{"CLIP.MOV", ".mov"},
+                                           TargetCase{"a.b/clip.webm", ".webm"}, TargetCase{"loop.gif", ".gif"}));
+
+TEST(OutputTargetPath, RefusesPicturesAndVideosItDoesNotWrite)
+{
+    for (const char* path : {"clip.avi", "clip.MKV", "frame.png", "still.jpg"}) {
+        auto target = ffglrender::ParseOutputTarget(path);
+        ASSERT_FALSE(target) << path;
+        EXPECT_NE(target.Error().find(".mp4, .mov, .webm, .gif"), std::string::npos) << target.Error();
+    }
+}
+
+struct RampCase {
+    float from;
+    float to;
+    bool wholeNumbers;
+    double along;
+    float expected;
+};
+
+class ParameterRamp : public ::testing::TestWithParam<RampCase> {};
+
+TEST_P(ParameterRamp, IsAStraightLineFromFirstToLastFrame)
+{
+    ffglrender::ParameterSetting setting;
+    setting.value = GetParam().from;
+    setting.rampEnd = GetParam().to;
+    setting.wholeNumbers = GetParam().wholeNumbers;
+    EXPECT_FLOAT_EQ(setting.ValueAt(GetParam().along), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ParameterRamp,
+                         ::testing::Values(RampCase{0.0f, 2.0f, false, 0.0, 0.0f},
+                                           RampCase{0.0f, 2.0f, false, 1.0, 2.0f},
+                                           RampCase{0.0f, 2.0f, false, 0.25, 0.5f},
+                                           RampCase{10.0f, -10.0f, false, 0.75, -5.0f},
+                                           // Integer parameters step.
+                                           RampCase{0.0f, 3.0f, true, 0.4, 1.0f},
+                                           RampCase{0.0f, 3.0f, true, 0.6, 2.0f}));
+
+TEST(ParameterSetting, WithoutARampKeepsItsValue)
+{
+    ffglrender::ParameterSetting setting;
+    setting.value = 0.3f;
+    EXPECT_FLOAT_EQ(setting.ValueAt(0.0), 0.3f);
+    EXPECT_FLOAT_EQ(setting.ValueAt(1.0), 0.3f);
+}
+
+struct ProgressCase {
+    uint32_t done;
+    uint32_t total;
+    double seconds;
+    std::string text;
+};
+
+class ProgressBar : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressBar, ShowsFramesRateAndTimeLeft)
+{
+    EXPECT_EQ(ffglrender::ProgressText(GetParam().done, GetParam().total, GetParam().seconds), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ProgressBar,
+    ::testing::Values(
+        ProgressCase{0, 48, 0.0, "[....................]  0/48 frames"},
+        ProgressCase{12, 48, 4.0, "[#####...............]  12/48 frames  3.0 frames/s  4.0 s, 12.0 s left"},
+        ProgressCase{10, 1000, 20.0, "[....................]  10/1000 frames  0.5 frames/s  20.0 s, 33 min 00 s left"},
+        ProgressCase{48, 48, 16.0, "[####################]  48/48 frames  3.0 frames/s  16.0 s"}));
+
+struct TimingCase {
+    std::vector<double> milliseconds;
+    ffglhost::FrameTimeSummary expected;
+};
+
+class FrameTimes : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(FrameTimes, HasTheMedianQuartilesAndEnds)
+{
+    const ffglhost::FrameTimeSummary summary = ffglhost::SummariseFrameTimes(GetParam().milliseconds);
+    const ffglhost::FrameTimeSummary& expected = GetParam().expected;
+    EXPECT_EQ(summary.frames, expected.frames);
+    EXPECT_DOUBLE_EQ(summary.median, expected.median);
+    EXPECT_DOUBLE_EQ(summary.lowerQuartile, expected.lowerQuartile);
+    EXPECT_DOUBLE_EQ(summary.upperQuartile, expected.upperQuartile);
+    EXPECT_DOUBLE_EQ(summary.minimum, expected.minimum);
+    EXPECT_DOUBLE_EQ(summary.maximum, expected.maximum);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FrameTimes,
+    ::testing::Values(TimingCase{{}, {0, 0, 0, 0, 0, 0}}, TimingCase{{5.0}, {1, 5, 5, 5, 5, 5}},
+                      // In any order; an even count takes the middle of the middle two.
+                      TimingCase{{4.0, 1.0, 3.0, 2.0}, {4, 2.5, 1, 4, 1.75, 3.25}},
+                      // One slow frame moves the maximum, not the median.
+                      TimingCase{{10, 10, 11, 10, 90}, {5, 10, 10, 90, 10, 11}}));
+
+struct ReasonCase {
+    std::string errorText;
+    std::string reason;
+};
+
+class FfmpegErrorReason : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(FfmpegErrorReason, IsTheLastLineThatSaysSomething)
+{
+    EXPECT_EQ(ffglrender::ErrorReason(GetParam().errorText, "ffmpeg"), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FfmpegErrorReason,
+    ::testing::Values(ReasonCase{"[mov,mp4 @ 0x55d0] moov atom not found\nfile:/a.mp4: Invalid data found\n",
+                                 "file:/a.mp4: Invalid data found"},
+                      ReasonCase{"[libx264 @ 0x1234] width not divisible by 2 (15x9)\nConversion failed!\n",
+                                 "width not divisible by 2 (15x9)"},
+                      ReasonCase{"[a] not a codec prefix\r\n", "[a] not a codec prefix"},
+                      ReasonCase{"\n  \n", "ffmpeg gave no reason"}));
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(PendingFile, AppearsUnderItsNameOnlyWhenCommitted)
+{
+    const ScratchFolder scratch("pending_file");
+    const fs::path target = scratch / "clip.mp4";
+    std::ofstream(target) << "old";
+    {
+        ffglrender::PendingFile file(target);
+        EXPECT_EQ(file.TemporaryPath().parent_path(), scratch.Path()) << "the same folder, for an atomic rename";
+        std::ofstream(file.TemporaryPath()) << "half";
+        EXPECT_EQ(ReadFile(target), "old");
+    }
+    EXPECT_EQ(FilesIn(scratch.Path()), std::vector<std::string>{"clip.mp4"}) << "the unfinished file is gone";
+    EXPECT_EQ(ReadFile(target), "old");
+
+    ffglrender::PendingFile file(target);
+    std::ofstream(file.TemporaryPath()) << "new";
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(FilesIn(scratch.Path()), std::vector<std::string>{"clip.mp4"});
+}
+
+TEST(PendingFile, CommitFailsWhenNothingWasWritten)
+{
+    const ScratchFolder scratch("pending_nothing");
+    ffglrender::PendingFile file(scratch / "clip.mp4");
+    const ffglhost::Status committed = file.Commit();
+    EXPECT_FALSE(committed);
+    EXPECT_NE(committed.Error().find("clip.mp4"), std::string::npos) << committed.Error();
+}
+
+} // namespace
+} // namespace tooltest
