@@ -11,6 +11,7 @@
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/HeadlessContext.h"
 #include "ffglhost/PluginInstance.h"
+#include "ffglhost/Performer.h"
 #include "ffglhost/PluginLibrary.h"
 #include "ffglhost/Texture2D.h"
 
@@ -35,26 +36,13 @@ struct Options {
     std::string reference = PASSTHROUGH_PLUGIN_PATH;
 };
 
-// An opaque upright ellipse on a transparent background: a stand-in performer.
-std::vector<uint8_t> PerformerPicture(uint32_t width, uint32_t height)
-{
-    std::vector<uint8_t> rgba(size_t(width) * height * 4, 0);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const double dx = (x + 0.5) / width - 0.5, dy = (y + 0.5) / height - 0.45;
-            if ((dx * dx) / 0.02 + (dy * dy) / 0.12 > 1.0)
-                continue;
-            uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
-            p[0] = 200, p[1] = 150, p[2] = 120, p[3] = 255;
-        }
-    return rgba;
-}
+constexpr double kFramesPerSecond = 60.0;
 
 struct Timing {
     double median = 0, minimum = 0, maximum = 0;
 };
 
-Timing MeasurePlugin(const std::string& path, const Options& options, const Texture2D& input)
+Timing MeasurePlugin(const std::string& path, const Options& options, Texture2D& input)
 {
     auto library = PluginLibrary::Load(path);
     if (!library) {
@@ -77,11 +65,19 @@ Timing MeasurePlugin(const std::string& path, const Options& options, const Text
     }
     glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
     glViewport(0, 0, GLsizei(options.width), GLsizei(options.height));
-    auto milliseconds = TimeFrames(options.warmup, options.frames, [&](int frame) {
-        instance->SetTime(frame / 60.0);
-        instance->ProcessFrame(InputTexture::Whole(input), output->Id());
-        return Status::Ok();
-    });
+    // The built-in performer walks, so that motion, inertia and debris have work to do; its
+    // next picture is drawn and uploaded outside the timing, as a host's video would be.
+    auto milliseconds = TimeFrames(
+        options.warmup, options.frames,
+        [&](int frame) {
+            instance->SetTime(frame / kFramesPerSecond);
+            instance->ProcessFrame(InputTexture::Whole(input), output->Id());
+            return Status::Ok();
+        },
+        [&](int frame) {
+            const RgbaImage picture = PerformerPicture(frame / kFramesPerSecond, options.width, options.height);
+            input.UploadPicture(options.width, options.height, picture.BottomUpRows().data());
+        });
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const FrameTimeSummary summary = SummariseFrameTimes(milliseconds.Take());
     Timing timing;
@@ -144,8 +140,6 @@ int main(int argc, char** argv)
         return 1;
     }
     Texture2D input = Texture2D::Create(options.width, options.height, PixelFormat::RGBA8);
-    const std::vector<uint8_t> picture = PerformerPicture(options.width, options.height);
-    input.UploadPicture(options.width, options.height, picture.data());
 
     std::printf("%ux%u, %d frames after %d warm-up, glFinish after each frame (%s)\n", options.width,
                 options.height, options.frames, options.warmup, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));

@@ -20,12 +20,17 @@ double Quantile(const std::vector<double>& sorted, double fraction)
 
 } // namespace
 
-Expected<std::vector<double>> TimeFrames(int warmup, int frames, const std::function<Status(int frame)>& renderFrame)
+Expected<std::vector<double>> TimeFrames(int warmup, int frames, const std::function<Status(int frame)>& renderFrame,
+                                         const std::function<void(int frame)>& prepareFrame)
 {
     using Clock = std::chrono::steady_clock;
     std::vector<double> milliseconds;
     milliseconds.reserve(static_cast<size_t>(std::max(frames, 0)));
     for (int frame = 0; frame < warmup + frames; ++frame) {
+        if (prepareFrame) {
+            prepareFrame(frame);
+            glFinish();
+        }
         const Clock::time_point start = Clock::now();
         const Status rendered = renderFrame(frame);
         glFinish();

@@ -14,8 +14,11 @@ namespace ffglhost {
 
 // Runs renderFrame(0 .. warmup + frames - 1) on the current context, glFinish after each,
 // and returns the milliseconds of the frames after the warm-up, in order. The first
-// failure ends the run and is the result.
-Expected<std::vector<double>> TimeFrames(int warmup, int frames, const std::function<Status(int frame)>& renderFrame);
+// failure ends the run and is the result. `prepareFrame`, when given, runs before each
+// frame outside the timing: what a host does between frames, such as uploading the next
+// picture of its input.
+Expected<std::vector<double>> TimeFrames(int warmup, int frames, const std::function<Status(int frame)>& renderFrame,
+                                         const std::function<void(int frame)>& prepareFrame = {});
 
 struct FrameTimeSummary {
     size_t frames = 0;
