@@ -52,4 +52,9 @@ void main()
 #if FX_BRAND
     fragColor = brandScreen( fragColor, uv0 );
 #endif
+
+    // Hosts may send parameter values beyond their ranges (a Motion of 5 extrapolates the
+    // reveal's mix), and the effect's own colour may be off: what leaves the main pass is
+    // always valid premultiplied.
+    fragColor = safePM( fragColor );
 }

@@ -263,6 +263,54 @@ TEST_F(InstanceTest, BadParameterValuesAreRefusedOrNormalised)
     EXPECT_FALSE(instance->GetParameterText(23));
 }
 
+// Ranges are the host's business: a value beyond one is stored as sent. Whatever the values,
+// what the plug-in writes is valid premultiplied colour (checked on a float target, where
+// nothing would clamp it on the way).
+TEST_F(InstanceTest, ParametersBeyondTheirRangesStillGiveValidPremultipliedOutput)
+{
+    auto library = Load(GlimboPath());
+    ASSERT_TRUE(library);
+    SmallPicture picture;
+    auto output = Framebuffer::Create(24, 16, PixelFormat::RGBA32F);
+    ASSERT_TRUE(output);
+    const std::vector<std::vector<std::pair<std::string, float>>> cases = {
+        {{"Motion_Mode", 1.0f}, {"Motion", 5.0f}},
+        {{"Motion_Mode", 1.0f}, {"Motion", -3.0f}},
+        {{"Mix", 4.0f}},
+        {{"Mix", -2.0f}, {"Volume_3D", 9.0f}},
+        {{"Studio_3D", 7.0f}, {"Inertia", -5.0f}},
+        {{"Outline", -4.0f}, {"Hue", 1e9f}, {"Boil", -30.0f}},
+        {{"Luma_Key", -1.0f}, {"Mask_Source", 1.0f}, {"Edge_Smooth", 3.0f}, {"Motion_Decay", 40.0f}},
+    };
+    for (const auto& settings : cases) {
+        auto instance = PluginInstance::Create(*library, {0, 0, 24, 16});
+        ASSERT_TRUE(instance);
+        std::string what;
+        for (const auto& [name, value] : settings) {
+            ASSERT_TRUE(instance->SetParameter(name, value)) << name;
+            what += name + "=" + std::to_string(value) + " ";
+        }
+        SCOPED_TRACE(what);
+        glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
+        glViewport(0, 0, 24, 16);
+        for (int frame = 0; frame < 4; ++frame) {
+            instance->SetTime(frame / 30.0);
+            ASSERT_EQ(instance->ProcessFrame(picture.Input(), output->Id()), FF_SUCCESS);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const std::vector<float> pixels = ReadPixelsRGBAFloat(output->Id(), {0, 0, 24, 16});
+        int invalid = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            const float a = pixels[i + 3];
+            bool ok = std::isfinite(a) && a >= 0.0f && a <= 1.0f;
+            for (int c = 0; c < 3; ++c)
+                ok = ok && std::isfinite(pixels[i + c]) && pixels[i + c] >= 0.0f && pixels[i + c] <= a;
+            invalid += ok ? 0 : 1;
+        }
+        EXPECT_EQ(invalid, 0);
+    }
+}
+
 TEST_F(InstanceTest, BadHostCallsOnAnInstanceFailCleanly)
 {
     auto library = Load(GlimboPath());

@@ -18,7 +18,10 @@ using shtest::MakeTexture;
 
 // Writes where it samples: fxUV (its i_uv after assembly) in xy and the undisplaced fxUV0
 // in zw.
-constexpr const char* kProbe = "void main() { fragColor = vec4( i_uv, fxUV0 ); }\n";
+// Where the effect samples (rg, as 0.5 x + 0.25 so that displacements past the picture's
+// edges stay positive) and the undisplaced x (b); alpha 1: the values pass the wrapper's
+// final guard unchanged.
+constexpr const char* kProbe = "void main() { fragColor = vec4( i_uv * 0.5 + 0.25, fxUV0.x, 1.0 ); }\n";
 
 class Wrapper : public testsupport::GlTest {
 protected:
@@ -91,7 +94,7 @@ TEST_F(Wrapper, InertiaDisplacesWhereTheEffectSamples)
             for (int x = 0; x < kW; ++x) {
                 const vec2 Dm = wrapperDisplacement(in, UV0(x, y));
                 const vec2 fxUV = TexUV(x, y) - Dm * c.inertia * vec2(kMaxU, kMaxV);
-                cpu.set(x, y, vec4(fxUV.x, fxUV.y, TexUV(x, y).x, TexUV(x, y).y));
+                cpu.set(x, y, vec4(fxUV.x * 0.5f + 0.25f, fxUV.y * 0.5f + 0.25f, TexUV(x, y).x, 1.0f));
             }
         const shtest::Difference d = Compare(gpu, cpu);
         EXPECT_LE(d.worst, 2e-6f) << d;
@@ -109,8 +112,8 @@ TEST_F(Wrapper, EffectsThatHandleInertiaAreNotDisplaced)
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const vec4 v = gpu.fetch(x, y);
-            EXPECT_NEAR(v.x, v.z, 1e-7f);
-            EXPECT_NEAR(v.y, v.w, 1e-7f);
+            EXPECT_NEAR((v.x - 0.25f) * 2.0f, v.z, 1e-6f);
+            EXPECT_NEAR((v.y - 0.25f) * 2.0f, TexUV(x, y).y, 1e-6f);
         }
 }
 
@@ -154,7 +157,7 @@ TEST_F(Wrapper, Studio3DIsOffUpTo0001AndRelightsAbove)
     Image effect(kW, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            effect.set(x, y, Pattern(UV0(x, y)));
+            effect.set(x, y, safePM(Pattern(UV0(x, y)))); // the wrapper's final guard
     EXPECT_LE(Compare(plain, effect).worst, 1e-6f) << Compare(plain, effect);
 
     // Above 0.001 the output is make3DPM of the effect at 0.9, 0.6 and 0.7 times Studio_3D,
