@@ -5,6 +5,9 @@
 #if defined(__linux__)
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace ffglsoak {
 
@@ -25,6 +28,14 @@ uint64_t ResidentBytes()
 #else
     return 0;
 #endif
+}
+
+uint64_t ResidentBytesAfterTrim()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return ResidentBytes();
 }
 
 } // namespace ffglsoak

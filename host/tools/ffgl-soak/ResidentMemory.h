@@ -7,5 +7,9 @@ namespace ffglsoak {
 
 // Bytes resident now; 0 where the system does not say.
 uint64_t ResidentBytes();
+// The same once the allocator has handed back to the system what it holds free: without
+// that, a reading taken with no instance alive shows the high-water mark of the heap, not
+// what is still in use.
+uint64_t ResidentBytesAfterTrim();
 
 } // namespace ffglsoak

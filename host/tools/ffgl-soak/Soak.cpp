@@ -219,6 +219,7 @@ public:
         m_startObjects = start;
         m_figures.glObjectsAtStart = start.total;
         m_figures.warmFrame = std::max<uint64_t>(1, m_options.frames / 10);
+        m_figures.lateFrame = m_figures.warmFrame + (m_options.frames - m_figures.warmFrame + 1) / 2;
         const uint64_t progressEvery = std::max<uint64_t>(1, m_options.frames / 10);
         const auto began = std::chrono::steady_clock::now();
 
@@ -231,8 +232,10 @@ public:
             Step();
             const uint64_t resident = ResidentBytes();
             m_figures.residentPeak = std::max(m_figures.residentPeak, resident);
-            if (m_frame == m_figures.warmFrame)
-                m_figures.residentWarm = resident;
+            if (m_frame >= m_figures.lateFrame)
+                m_figures.residentLatePeak = std::max(m_figures.residentLatePeak, resident);
+            else if (m_frame >= m_figures.warmFrame)
+                m_figures.residentEarlyPeak = std::max(m_figures.residentEarlyPeak, resident);
             if (m_frame == m_options.frames)
                 m_figures.residentEnd = resident;
             if (!m_options.quiet && m_frame % progressEvery == 0) {
@@ -246,23 +249,10 @@ public:
         }
         m_frame = m_options.frames;
 
-        // Growth after warm-up is what a leak looks like; the warm-up itself (shader
-        // compiles, driver caches, first allocations) is allowed whatever it costs.
-        const double growth =
-            (static_cast<double>(m_figures.residentEnd) - static_cast<double>(m_figures.residentWarm)) / kMiB;
-        if (growth > m_options.memorySlackMiB) {
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "resident memory grew %.1f MiB after warm-up (%.1f MiB at frame %llu, %.1f MiB at the end), "
-                          "more than the %.1f MiB allowed",
-                          growth, m_figures.residentWarm / kMiB, static_cast<unsigned long long>(m_figures.warmFrame),
-                          m_figures.residentEnd / kMiB, m_options.memorySlackMiB);
-            Violate(text);
-        }
-
         while (!m_live.empty())
             Destroy(m_live.size() - 1);
         CheckAllGone();
+        CheckMemory();
     }
 
 private:
@@ -409,9 +399,47 @@ private:
         m_current.clear();
     }
 
+    // Resident memory swings by tens of MiB with the number of live instances, their sizes
+    // and the allocator's moods, so no two single readings compare. Two comparisons that
+    // hold up: the peak of the later half of the run against the peak between warm-up and
+    // the middle (a leak lifts the later one by half its total), and the readings with no
+    // instance alive, first after warm-up against the last (a leak across instances).
+    // Warm-up itself (shader compiles, driver caches) may cost whatever it costs.
+    void CheckMemory()
+    {
+        const double slack = m_options.memorySlackMiB * kMiB;
+        const SoakFigures& f = m_figures;
+        char text[300];
+        if (f.residentEarlyPeak > 0 && static_cast<double>(f.residentLatePeak) > f.residentEarlyPeak + slack) {
+            std::snprintf(text, sizeof text,
+                          "resident memory kept growing after warm-up: peak %.1f MiB in frames %llu..%llu against "
+                          "%.1f MiB in frames %llu..%llu, more than the %g MiB allowed",
+                          f.residentLatePeak / kMiB, static_cast<unsigned long long>(f.lateFrame),
+                          static_cast<unsigned long long>(m_options.frames), f.residentEarlyPeak / kMiB,
+                          static_cast<unsigned long long>(f.warmFrame), static_cast<unsigned long long>(f.lateFrame - 1),
+                          m_options.memorySlackMiB);
+            Violate(text);
+        }
+        if (f.residentIdleFirst > 0 && static_cast<double>(f.residentIdleLast) > f.residentIdleFirst + slack) {
+            std::snprintf(text, sizeof text,
+                          "resident memory with no instance alive grew from %.1f MiB (frame %llu) to %.1f MiB at the "
+                          "end, more than the %g MiB allowed",
+                          f.residentIdleFirst / kMiB, static_cast<unsigned long long>(f.idleFirstFrame),
+                          f.residentIdleLast / kMiB, m_options.memorySlackMiB);
+            Violate(text);
+        }
+    }
+
     void CheckAllGone()
     {
         ++m_figures.allGone;
+        const uint64_t resident = ResidentBytesAfterTrim();
+        if (m_frame == m_options.frames)
+            m_figures.residentIdleLast = resident;
+        else if (m_frame >= m_figures.warmFrame && m_figures.residentIdleFirst == 0) {
+            m_figures.residentIdleFirst = resident;
+            m_figures.idleFirstFrame = m_frame;
+        }
         const CensusCount now = m_census.Count();
         if (now.total != m_startObjects.total)
             Violate("with no instance left, " + std::to_string(now.total) + " GL objects are alive (" +

@@ -18,8 +18,8 @@ const char* const kUsage =
     "  --instances K       most instances alive at once (default 3)\n"
     "  --min-size PIXELS   smallest viewport and input side (default 16)\n"
     "  --max-size PIXELS   largest viewport and input side (default 96)\n"
-    "  --memory-slack MIB  how far resident memory may grow after the first tenth of the\n"
-    "                      frames (default 32)\n"
+    "  --memory-slack MIB  how far resident memory may grow after warm-up (the first tenth\n"
+    "                      of the frames; default 32)\n"
     "  --quiet             no progress lines\n"
     "  --trace             every plug-in call on standard error, for replaying a fault\n";
 

@@ -13,6 +13,8 @@ namespace {
 void PrintFigures(const ffglsoak::SoakOptions& options, const ffglsoak::SoakFigures& f)
 {
     auto count = [](uint64_t value) { return static_cast<unsigned long long>(value); };
+    // Whole MiB; "-" for a figure a run stopped early never reached.
+    auto mib = [](uint64_t bytes) { return bytes == 0 ? std::string("-") : std::to_string(bytes / (1024 * 1024)); };
     std::printf("plug-in             %s\n", options.pluginPath.c_str());
     std::printf("seed                %llu\n", count(options.seed));
     std::printf("frames              %llu\n", count(f.frames));
@@ -27,11 +29,13 @@ void PrintFigures(const ffglsoak::SoakOptions& options, const ffglsoak::SoakFigu
     std::printf("none alive          %llu times, GL objects counted each time\n", count(f.allGone));
     std::printf("GL objects          %llu at the start, peak %llu of the plug-in's (%s)\n", count(f.glObjectsAtStart),
                 count(f.glObjectsPeak), f.glObjectsPeakBreakdown.empty() ? "-" : f.glObjectsPeakBreakdown.c_str());
-    // A run stopped early has no end figure, and maybe no warm-up one.
-    auto mib = [](uint64_t bytes) { return bytes == 0 ? std::string("-") : std::to_string(bytes / (1024 * 1024)); };
-    std::printf("resident memory     start %s MiB, after warm-up (frame %llu) %s MiB, end %s MiB, peak %s MiB\n",
-                mib(f.residentStart).c_str(), count(f.warmFrame), mib(f.residentWarm).c_str(),
+    std::printf("resident memory     start %s MiB, end %s MiB, peak %s MiB\n", mib(f.residentStart).c_str(),
                 mib(f.residentEnd).c_str(), mib(f.residentPeak).c_str());
+    std::printf("  peaks             %s MiB in frames %llu..%llu, %s MiB from frame %llu on\n",
+                mib(f.residentEarlyPeak).c_str(), count(f.warmFrame), count(f.lateFrame > 0 ? f.lateFrame - 1 : 0),
+                mib(f.residentLatePeak).c_str(), count(f.lateFrame));
+    std::printf("  none alive        %s MiB first after warm-up (frame %llu), %s MiB at the end\n",
+                mib(f.residentIdleFirst).c_str(), count(f.idleFirstFrame), mib(f.residentIdleLast).c_str());
     std::printf("time                %.1f s (%.1f ms a frame)\n", f.seconds,
                 f.frames > 0 ? 1000.0 * f.seconds / static_cast<double>(f.frames) : 0.0);
 }
