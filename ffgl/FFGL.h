@@ -126,8 +126,8 @@ struct PluginExtendedInfoStruct {
     uint32_t PluginMinorVersion;
     const char* Description;
     const char* About;
-    uint32_t FreeFrameExtendedDataSize;
-    void* FreeFrameExtendedDataBlock;
+    uint32_t ExtendedDataSize;
+    void* ExtendedDataBlock;
 };
 
 struct SetParameterStruct {

@@ -32,8 +32,8 @@ CFFGLPluginInfo::CFFGLPluginInfo(FPCreateInstanceGL factory_, const char* unique
     extendedInfo.PluginMinorVersion = pluginMinor;
     extendedInfo.Description = description.c_str();
     extendedInfo.About = about.c_str();
-    extendedInfo.FreeFrameExtendedDataSize = extendedDataSize;
-    extendedInfo.FreeFrameExtendedDataBlock = const_cast<void*>(extendedDataBlock);
+    extendedInfo.ExtendedDataSize = extendedDataSize;
+    extendedInfo.ExtendedDataBlock = const_cast<void*>(extendedDataBlock);
     g_registered = this;
 }
 

@@ -102,8 +102,8 @@ TEST_F(GlimboLibrary, RecordsAreTheRawLayoutHostsRead)
     ASSERT_NE(extended, nullptr);
     EXPECT_STREQ(extended->Description, "");
     EXPECT_STREQ(extended->About, "");
-    EXPECT_EQ(extended->FreeFrameExtendedDataSize, 0u);
-    EXPECT_EQ(extended->FreeFrameExtendedDataBlock, nullptr);
+    EXPECT_EQ(extended->ExtendedDataSize, 0u);
+    EXPECT_EQ(extended->ExtendedDataBlock, nullptr);
 }
 
 TEST_F(GlimboLibrary, ParameterTableIsExactlyTheTwentyThreeParameters)
