@@ -111,7 +111,8 @@ g++ -std=c++17 -O2 -Wall -Wextra "$root/tests/windows/CompareFrames.cpp" -lpng -
     cross_check_program userfiles-check.exe -I"$root/fxbase" "$root/tests/windows/UserFilesWindowsTest.cpp" \
         "$root/fxbase/platform/UserFilesWindows.cpp" "$root/fxbase/BrandFolders.cpp" &&
     cross_check_program childprocess-check.exe -municode -I"$root/host/include" \
-        "$root/tests/windows/ChildProcessWindowsTest.cpp" "$root/host/src/platform/ChildProcessWindows.cpp" ||
+        "$root/tests/windows/ChildProcessWindowsTest.cpp" "$root/host/src/platform/ChildProcessWindows.cpp" \
+        "$root/host/src/platform/WideTextWindows.cpp" ||
     { fail "build the check programs"; finish; }
 
 # --- The binaries as a Windows loader sees them -------------------------------------------

@@ -3,6 +3,8 @@
 // a temporary file that deletes itself.
 #include "ffglhost/ChildProcess.h"
 
+#include "WideTextWindows.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -12,36 +14,11 @@
 namespace ffglhost {
 namespace {
 
+using platform::Narrow;
+using platform::Widen;
+
 // Enough of a failing program's last words for an error message.
 constexpr LONGLONG kErrorTextLimit = 4000;
-
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    for (const UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
-        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-        const int length = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
-        if (length <= 0)
-            continue;
-        std::wstring wide(static_cast<size_t>(length), L'\0');
-        if (MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), length) == length)
-            return wide;
-    }
-    return {};
-}
-
-std::string Narrow(const std::wstring& wide)
-{
-    if (wide.empty())
-        return {};
-    const int length = static_cast<int>(wide.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-    return text;
-}
 
 std::string ErrorCode(DWORD code)
 {

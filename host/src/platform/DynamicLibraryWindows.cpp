@@ -2,6 +2,8 @@
 // the tests, so a plug-in under any folder name loads.
 #include "platform/DynamicLibrary.h"
 
+#include "WideTextWindows.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -9,34 +11,6 @@
 
 namespace ffglhost::platform {
 namespace {
-
-// Text that is not valid UTF-8 is taken in the ANSI code page, as a narrow argv has it.
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    for (const UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
-        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-        const int length = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
-        if (length <= 0)
-            continue;
-        std::wstring wide(static_cast<size_t>(length), L'\0');
-        if (MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), length) == length)
-            return wide;
-    }
-    return {};
-}
-
-std::string Narrow(const wchar_t* wide, int length)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string text(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr, nullptr);
-    return text;
-}
 
 // The system's message for an error code, on one line, with the code itself.
 std::string ErrorText(DWORD code)

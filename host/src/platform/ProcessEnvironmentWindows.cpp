@@ -4,27 +4,15 @@
 // msvcrt copy for plug-ins that share this program's runtime, which started already.
 #include "ffglhost/ProcessEnvironment.h"
 
+#include "WideTextWindows.h"
+
 #include <windows.h>
 
 #include <cstdlib>
 
 namespace ffglhost {
-namespace {
 
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
-} // namespace
+using platform::Widen;
 
 bool SetEnvironmentValue(const std::string& name, const std::string& value)
 {
