@@ -117,8 +117,9 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     if (!input)
         return FF_FAIL;
 
-    const int fieldHeight = fx::FieldHeight(int(currentViewport.width), int(currentViewport.height));
-    if (!EnsureFieldTargets(fx::FieldSize(int(currentViewport.width), int(currentViewport.height))))
+    const fx::Size fieldSize = fx::FieldSize(int(currentViewport.width), int(currentViewport.height));
+    const int fieldHeight = fieldSize.height;
+    if (!EnsureFieldTargets(fieldSize))
         return FF_FAIL;
 
     MaskFieldInputs mask;

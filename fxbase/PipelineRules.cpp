@@ -20,7 +20,9 @@ std::optional<float> NearestOption(std::optional<float> value) {
 int FieldHeight(int kitViewportWidth, int kitViewportHeight) {
     const double w = std::max(1, kitViewportWidth);
     const double h = std::max(1, kitViewportHeight);
-    return std::max(kMinFieldHeight, static_cast<int>(std::lround(kFieldWidth * h / w)));
+    // Limited before the conversion: the ratio of two ints can exceed what an int holds.
+    const double rows = std::min(std::round(kFieldWidth * h / w), static_cast<double>(kMaxFieldHeight));
+    return std::max(kMinFieldHeight, static_cast<int>(rows));
 }
 
 Size FieldSize(int kitViewportWidth, int kitViewportHeight) {

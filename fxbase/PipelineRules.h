@@ -28,7 +28,13 @@ struct Vec2f {
     float y = 0.0f;
 };
 
-// Field height for the kit viewport: keeps the field's aspect close to the viewport's.
+// Tallest field: four times its width. A strip of a viewport taller than 1:4 (an LED column
+// mapped as 16 x 1080 asks for 32 400 rows) would otherwise cost the field passes many times
+// a 1080p field's work, and past the GL's largest texture fail every frame.
+inline constexpr int kMaxFieldHeight = 4 * kFieldWidth;
+
+// Field height for the kit viewport: keeps the field's aspect close to the viewport's, within
+// kMinFieldHeight .. kMaxFieldHeight.
 int FieldHeight(int kitViewportWidth, int kitViewportHeight);
 Size FieldSize(int kitViewportWidth, int kitViewportHeight);
 // (1/480, 1/fieldH): `fieldTexel` of the mask pass and the main pass.

@@ -311,6 +311,33 @@ TEST_F(InstanceTest, ParametersBeyondTheirRangesStillGiveValidPremultipliedOutpu
     }
 }
 
+// A viewport much taller than wide asks for a field taller than the largest GL texture
+// (1 x 48 would be 480 x 23 040): the field's height is held and the frame draws.
+TEST_F(InstanceTest, AThinStripOfAViewportStillDraws)
+{
+    auto library = Load(GlimboPath());
+    ASSERT_TRUE(library);
+    SmallPicture picture;
+    for (const auto& [width, height] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 48}, {2, 40}, {48, 1}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        auto output = Framebuffer::Create(width, height, PixelFormat::RGBA32F);
+        ASSERT_TRUE(output);
+        auto instance = PluginInstance::Create(*library, {0, 0, width, height});
+        ASSERT_TRUE(instance);
+        glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
+        glViewport(0, 0, GLsizei(width), GLsizei(height));
+        for (int frame = 0; frame < 2; ++frame) {
+            instance->SetTime(frame / 30.0);
+            ASSERT_EQ(instance->ProcessFrame(picture.Input(), output->Id()), FF_SUCCESS);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const std::vector<float> pixels = ReadPixelsRGBAFloat(output->Id(), {0, 0, width, height});
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            ASSERT_TRUE(std::isfinite(pixels[i + 3]) && pixels[i + 3] >= 0.0f && pixels[i + 3] <= 1.0f) << i / 4;
+    }
+}
+
 TEST_F(InstanceTest, BadHostCallsOnAnInstanceFailCleanly)
 {
     auto library = Load(GlimboPath());

@@ -131,6 +131,11 @@ TEST(FieldSize, Is480WideWithTheViewportsAspect) {
         {960, 41, 21},      // 20.5 rounds away from zero
         {4000, 10, 16},     // raised to the minimum
         {0, 0, 480},        // an unknown viewport counts as 1 x 1
+        {270, 1080, 1920},  // exactly 1:4
+        {269, 1080, 1920},  // 1927 rows asked: held at four times the width
+        {16, 1080, 1920},   // an LED column: 32 400 rows asked
+        {1, 2147483647, 1920}, // a ratio past what an int holds
+        {-5, 10, 1920},     // a width below 1 counts as 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
