@@ -9,7 +9,7 @@
 namespace ffglrender {
 namespace {
 
-const char* const kRenderDetails =
+constexpr const char* kRenderDetails =
     "input (default: the built-in performer, a figure walking on a transparent background):\n"
     "  --input PATH       a PNG or JPEG picture, a folder of them (ordered by the number in\n"
     "                     their names) or a video file (read by ffmpeg); alpha is kept\n"
@@ -39,7 +39,7 @@ const char* const kRenderDetails =
     "  --log              print the plug-in's log lines on stderr instead of the progress bar\n"
     "The same command gives the same frames. PNG files hold straight alpha.\n";
 
-const char* const kBenchDetails =
+constexpr const char* kBenchDetails =
     "options:\n"
     "  --vs OTHER         also time another plug-in and print the ratio of the medians\n"
     "  --size WxH         output size (default 1920x1080)\n"
