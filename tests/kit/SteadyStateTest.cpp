@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -21,22 +22,53 @@ std::atomic<bool> g_counting{false};
 std::atomic<int> g_allocations{0};
 } // namespace
 
-void* operator new(std::size_t size)
+// Every replaceable form is replaced, each allocating with malloc (or aligned_alloc) and
+// freeing with free: replacing only some would pair an allocation of the runtime's own form
+// with a free of ours, which an address-sanitized build rightly reports.
+namespace {
+void* CountedAllocation(std::size_t size, std::size_t alignment = 0)
 {
     if (g_counting)
         ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
+    size = size ? size : 1;
+    if (alignment > alignof(std::max_align_t))
+        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    return std::malloc(size);
+}
+void* CountedAllocationOrThrow(std::size_t size, std::size_t alignment = 0)
+{
+    if (void* p = CountedAllocation(size, alignment))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+} // namespace
+
+void* operator new(std::size_t size) { return CountedAllocationOrThrow(size); }
+void* operator new[](std::size_t size) { return CountedAllocationOrThrow(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return CountedAllocationOrThrow(size, std::size_t(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return CountedAllocationOrThrow(size, std::size_t(a)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    std::free(p);
+    return CountedAllocation(size, std::size_t(a));
 }
-void operator delete(void* p, std::size_t) noexcept
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    std::free(p);
+    return CountedAllocation(size, std::size_t(a));
 }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
