@@ -9,11 +9,24 @@
 #include <malloc.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FFGLSOAK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FFGLSOAK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(FFGLSOAK_ADDRESS_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace ffglsoak {
 
 uint64_t ResidentBytes()
 {
-#if defined(__linux__)
+#if defined(FFGLSOAK_ADDRESS_SANITIZER)
+    return __sanitizer_get_current_allocated_bytes();
+#elif defined(__linux__)
     // statm: total pages, resident pages, ...
     std::FILE* file = std::fopen("/proc/self/statm", "r");
     if (file == nullptr)

@@ -1,4 +1,6 @@
-// The process's resident set size, for watching memory over a long run.
+// The process's resident set size, for watching memory over a long run. Built with
+// AddressSanitizer it is the heap the program holds allocated instead: the sanitizer keeps
+// freed memory in quarantine, so the resident size climbs by itself for hundreds of MiB.
 #pragma once
 
 #include <cstdint>
