@@ -21,8 +21,10 @@ function(add_ffgl_plugin name)
             target_link_options(${name} PRIVATE "LINKER:--exclude-all-symbols")
         endif()
     elseif(UNIX)
+        if(NOT VORGLIMBO_PLUGIN_ALLOWS_UNDEFINED)
+            target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+        endif()
         target_link_options(${name} PRIVATE
-            "LINKER:--no-undefined"
             "LINKER:--version-script=${PROJECT_SOURCE_DIR}/ffgl/exports.map"
             "LINKER:--exclude-libs,ALL")
     endif()

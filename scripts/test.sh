@@ -5,5 +5,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/setup.sh"
 # The Windows plug-in, cross-built and checked under Wine against the Linux build's frames.
 bash "$root/scripts/windows-checks.sh"
-cd "$root/build"
-ctest --output-on-failure -j2 "$@"
+(cd "$root/build" && ctest --output-on-failure -j2 "$@")
+# Everything again under AddressSanitizer and UndefinedBehaviorSanitizer, with short fuzz runs.
+bash "$root/scripts/sanitized-checks.sh"

@@ -57,27 +57,13 @@ finish() {
     exit
 }
 
-as_root() {
-    if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
-}
-install_missing() {
-    local missing=()
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    echo "Installing: ${missing[*]}"
-    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq &&
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
-            install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
+source "$root/scripts/packages.sh"
 
 # --- Build -----------------------------------------------------------------------------
 
 note "installing Wine, Xvfb and the host tools"
 # Wine's opengl32 draws through the machine's Mesa, as the Linux build does.
-if ! install_missing wine wine64 xvfb libgl1 libgl1-mesa-dri zip unzip g++ libpng-dev; then
+if ! install_missing_packages --no-install-recommends wine wine64 xvfb libgl1 libgl1-mesa-dri zip unzip g++ libpng-dev; then
     fail "install the packages the Windows checks need"
     finish
 fi
