@@ -7,12 +7,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <cstring>
 
 namespace {
 
 // Built by INITIALISE_V2 to answer the parameter queries; never gets a GL context.
 CFFGLPlugin* g_prototype = nullptr;
+// A host that opens this file twice (one part of it scanning plug-ins, another rendering)
+// gets one shared copy from the system loader, and each opener initialises and
+// de-initialises on its own. The prototype stays until the last opener is done with it.
+unsigned g_initialisations = 0;
+// The openers may well be on different threads.
+std::mutex g_initialisationMutex;
 
 const FFMixed kFail = FFMixedFromUInt(FF_FAIL);
 const FFMixed kSuccess = FFMixedFromUInt(FF_SUCCESS);
@@ -38,17 +45,26 @@ CFFGLPlugin* CreateInstance()
 
 FFMixed Initialise()
 {
-    if (g_prototype)
-        return kSuccess;
-    const CFFGLPluginInfo* record = CFFGLPluginInfo::Registered();
-    if (record && record->GetInitialiseCallback() && record->GetInitialiseCallback()() != FF_SUCCESS)
-        return kFail;
-    g_prototype = CreateInstance();
-    return g_prototype ? kSuccess : kFail;
+    std::lock_guard<std::mutex> lock(g_initialisationMutex);
+    if (!g_prototype) {
+        const CFFGLPluginInfo* record = CFFGLPluginInfo::Registered();
+        if (record && record->GetInitialiseCallback() && record->GetInitialiseCallback()() != FF_SUCCESS)
+            return kFail;
+        g_prototype = CreateInstance();
+        if (!g_prototype)
+            return kFail;
+    }
+    ++g_initialisations;
+    return kSuccess;
 }
 
 FFMixed Deinitialise()
 {
+    std::lock_guard<std::mutex> lock(g_initialisationMutex);
+    // A DEINITIALISE without its INITIALISE_V2 has nothing to undo, and must not leave a
+    // debt that would keep a later opener's prototype alive.
+    if (g_initialisations == 0 || --g_initialisations > 0)
+        return kSuccess;
     delete g_prototype;
     g_prototype = nullptr;
     const CFFGLPluginInfo* record = CFFGLPluginInfo::Registered();

@@ -43,6 +43,8 @@ FFMixed Call(uint32_t code, FFMixed input) { return g_plugMain(code, input, null
 struct Known {
     bool initialised = false;
     uint32_t parameterCount = 0;
+    // Every INITIALISE_V2 needs its own DEINITIALISE before the prototype goes.
+    uint32_t initialisations = 0;
 };
 
 // A GetStringStruct whose target is exactly maxToWrite bytes on the heap, so that writing
@@ -190,13 +192,15 @@ void RunCall(FuzzInput& in, Known& known)
         if (Bits(Call(code, FFMixedFromUInt(in.U32()))) != FF_SUCCESS)
             Violation("INITIALISE_V2 failed");
         known.initialised = true;
+        ++known.initialisations;
         known.parameterCount = Bits(Call(FF_GET_NUM_PARAMETERS, FFMixedFromUInt(0)));
         if (known.parameterCount == FF_FAIL || known.parameterCount > 4096)
             Violation("GET_NUM_PARAMETERS answered " + std::to_string(known.parameterCount));
         return;
     case FF_DEINITIALISE:
         Call(code, FFMixedFromUInt(0));
-        known = Known{};
+        if (known.initialisations > 0 && --known.initialisations == 0)
+            known = Known{};
         return;
     case FF_GET_NUM_PARAMETERS: {
         const uint32_t count = Bits(Call(code, FFMixedFromUInt(in.U32())));
@@ -290,10 +294,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     Known known;
-    // Every input starts from a plug-in that was never initialised, as a host finds it.
+    // Every input starts from a plug-in that was never initialised, as a host finds it: the
+    // last one undid each of its initialisations, and one DEINITIALISE more is harmless.
     Call(FF_DEINITIALISE, FFMixedFromUInt(0));
     while (!in.Exhausted())
         RunCall(in, known);
-    Call(FF_DEINITIALISE, FFMixedFromUInt(0));
+    for (; known.initialisations > 0; --known.initialisations)
+        Call(FF_DEINITIALISE, FFMixedFromUInt(0));
     return 0;
 }

@@ -48,8 +48,11 @@ protected:
 
 TEST_F(PlugMainWithoutContext, PrototypeLifeCycleCanRepeat)
 {
-    // INITIALISE_V2 again keeps the one prototype; DEINITIALISE and a fresh one work.
+    // INITIALISE_V2 again keeps the one prototype, which stays until the host library's
+    // initialisation and this one are both undone; then a fresh one works.
     EXPECT_EQ(Call(FF_INITIALISE_V2, 0u).UIntValue, FF_SUCCESS);
+    EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, 23u);
+    EXPECT_EQ(Call(FF_DEINITIALISE, 0u).UIntValue, FF_SUCCESS);
     EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, 23u);
     EXPECT_EQ(Call(FF_DEINITIALISE, 0u).UIntValue, FF_SUCCESS);
     // Without a prototype there is nothing to answer parameter queries from.
