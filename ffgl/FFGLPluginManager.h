@@ -28,7 +28,8 @@ public:
     FFResult SetFloatParameter(unsigned index, float value);
     // The value as stored; false for an index out of range.
     bool GetFloatParameter(unsigned index, float& value) const;
-    // The value text ("%f", at most 16 characters); null for an index out of range.
+    // The value text, at most 16 characters: "%f" when that fits, else the shortest "%g"
+    // that reads back as the value. Null for an index out of range.
     const char* GetParameterDisplay(unsigned index);
 
     // Sets every value to the default of the same parameter of another object.

@@ -47,7 +47,9 @@ bool ParamOption::SetValue(float newValue)
     // An option holds a label index; a value past the last label (or below the first)
     // selects the first label.
     const float index = std::round(newValue);
-    value = (index < 0.0f || index >= float(labels.size())) ? 0.0f : index;
+    // Not `index` for the first label: rounding -0.3 gives -0, which a host would show as
+    // "-0.000000" and read back with its sign bit set.
+    value = (index <= 0.0f || index >= float(labels.size())) ? 0.0f : index;
     return true;
 }
 

@@ -263,6 +263,88 @@ TEST_F(InstanceTest, BadParameterValuesAreRefusedOrNormalised)
     EXPECT_FALSE(instance->GetParameterText(23));
 }
 
+// The value text is the stored number: "%f" while that fits the 16 characters, else the
+// shortest text that reads back as exactly the stored float.
+TEST_F(InstanceTest, ValueTextIsTheStoredNumber)
+{
+    auto library = Load(GlimboPath());
+    ASSERT_TRUE(library);
+    auto instance = PluginInstance::Create(*library, {0, 0, 16, 16});
+    ASSERT_TRUE(instance);
+    constexpr uint32_t kBoil = 4; // a range, which keeps any finite value
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {8.0f, "8.000000"},
+        {-0.25f, "-0.250000"},
+        {-12345678.0f, "-12345678.000000"}, // 16 characters: "%f" still fits
+        {123456792.0f, "123456792.000000"},
+        {-123456792.0f, "-123456792"},
+        {1234567936.0f, "1234567936"},
+        {1.0e10f, "1e+10"},
+        {3.0e30f, "3e+30"},
+        {-std::numeric_limits<float>::max(), "-3.4028235e+38"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.text);
+        SetParameterStruct set = {kBoil, FFMixedFromFloat(entry.value)};
+        ASSERT_EQ(library->Call(FF_SET_PARAMETER, FFMixedFromPointer(&set), instance->Handle()).UIntValue, FF_SUCCESS);
+        EXPECT_EQ(instance->GetParameterText(kBoil), std::string(entry.text));
+    }
+
+    // Every magnitude a float has: the text fits and reads back as the value, exactly or
+    // to the six decimals "%f" shows.
+    for (const float sign : {1.0f, -1.0f}) {
+        for (int exponent = -38; exponent <= 38; ++exponent) {
+            const float value = sign * 3.14159265f * std::pow(10.0f, float(exponent));
+            if (!std::isfinite(value))
+                continue;
+            ASSERT_EQ(instance->SetParameter(kBoil, value), FF_SUCCESS);
+            const float stored = instance->GetParameter(kBoil);
+            const std::optional<std::string> text = instance->GetParameterText(kBoil);
+            ASSERT_TRUE(text);
+            SCOPED_TRACE(*text);
+            EXPECT_LE(text->size(), 16u);
+            const float readBack = std::strtof(text->c_str(), nullptr);
+            const bool fixedSixDecimals =
+                text->find('e') == std::string::npos && text->size() > 7 && (*text)[text->size() - 7] == '.';
+            if (fixedSixDecimals)
+                EXPECT_NEAR(readBack, stored, 5e-7f);
+            else
+                EXPECT_EQ(readBack, stored);
+        }
+    }
+}
+
+// An option holds a label index. One just below the first label rounds to it and must be
+// +0: a host that compares bits, or prints the value, would otherwise see -0.
+TEST_F(InstanceTest, OptionValuesAreStoredAsPlainIndices)
+{
+    auto library = Load(GlimboPath());
+    ASSERT_TRUE(library);
+    auto instance = PluginInstance::Create(*library, {0, 0, 16, 16});
+    ASSERT_TRUE(instance);
+    constexpr uint32_t kRenderScale = 22; // four labels
+    const struct {
+        float set;
+        float stored;
+        const char* text;
+    } cases[] = {
+        {-0.3f, 0.0f, "0.000000"}, {-0.49f, 0.0f, "0.000000"}, {-0.0f, 0.0f, "0.000000"},
+        {-0.5f, 0.0f, "0.000000"}, {0.4f, 0.0f, "0.000000"},   {2.6f, 3.0f, "3.000000"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.set);
+        ASSERT_EQ(instance->SetParameter(kRenderScale, 2.0f), FF_SUCCESS);
+        ASSERT_EQ(instance->SetParameter(kRenderScale, entry.set), FF_SUCCESS);
+        const float stored = instance->GetParameter(kRenderScale);
+        EXPECT_EQ(stored, entry.stored);
+        EXPECT_FALSE(std::signbit(stored)) << "stored as -0";
+        EXPECT_EQ(instance->GetParameterText(kRenderScale), std::string(entry.text));
+    }
+}
+
 // Ranges are the host's business: a value beyond one is stored as sent. Whatever the values,
 // what the plug-in writes is valid premultiplied colour (checked on a float target, where
 // nothing would clamp it on the way).
