@@ -1,10 +1,12 @@
 #include "FXBase.h"
 
+#include "FFGLLog.h"
 #include "FrameworkParams.h"
 #include "ShaderAssembly.h"
 #include "FxShaders.h"
 
 #include <algorithm>
+#include <string>
 
 FXBase::FXBase()
 {
@@ -130,6 +132,27 @@ std::vector<ProgramSource> FXBase::FrameworkProgramSources() const
 
 FFResult FXBase::Init()
 {
+    // Setup assembles the pre and state texts for the passes switched on when it runs. A
+    // pass switched on later has no text, and would run every frame without a program:
+    // refuse the instance and tell the effect's author which call to move.
+    const struct {
+        bool enabled;
+        const std::string& text;
+        const char* pass;
+        const char* call;
+    } memoryPasses[] = {
+        {config.stateEnabled, statePassText, "state pass", "EnableState"},
+        {config.preEnabled, prePassText, "pre pass", "EnablePre"},
+    };
+    for (const auto& memoryPass : memoryPasses) {
+        if (memoryPass.enabled && memoryPass.text.empty()) {
+            const std::string message = std::string("FXBase: the ") + memoryPass.pass +
+                                        " is switched on but has no shader text: call " + memoryPass.call +
+                                        " before Setup";
+            FFGLLog::LogToHost(message.c_str());
+            return FF_FAIL;
+        }
+    }
     return CompileInOrder(FrameworkProgramSources(), programs) ? FF_SUCCESS : FF_FAIL;
 }
 

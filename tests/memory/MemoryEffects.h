@@ -65,6 +65,9 @@ struct Options {
     float stateScale = 1.0f;
     int stateIterations = 1;
     Show show = Show::Echo;
+    // Switches the pre and state passes on after Setup, too late for their texts: the
+    // mistake an effect author can make by calling things in the wrong order.
+    bool enableAfterSetup = false;
 };
 
 class MemoryEffect : public FXBase {
@@ -78,15 +81,24 @@ public:
             AddParam(ffglqs::ParamRange::Create("Delay", *options.delay, {0.0f, 2.0f}));
         if (options.echoCount > 0)
             EnableHistory(options.echoCount, options.echoScale, options.echoInterval);
+        if (!options.enableAfterSetup)
+            EnableMemoryPasses(options);
+        Setup(kSource, false, 0, 1);
+        if (options.enableAfterSetup)
+            EnableMemoryPasses(options);
+    }
+
+private:
+    void EnableMemoryPasses(const Options& options)
+    {
         if (options.pre)
             EnablePre(options.preScale, options.preBudget, options.preFixedWidth, options.preFixedHeight);
         if (options.state)
             EnableState(options.stateScale, options.stateIterations);
-        Setup(kSource, false, 0, 1);
     }
 };
 
-// The three test plug-ins.
+// The test plug-ins.
 inline Options EchoPluginOptions()
 {
     Options options;
@@ -110,6 +122,20 @@ inline Options StatePluginOptions()
     options.state = true;
     options.stateIterations = 3;
     options.show = Show::State;
+    return options;
+}
+
+inline Options LatePrePluginOptions()
+{
+    Options options = PrePluginOptions();
+    options.enableAfterSetup = true;
+    return options;
+}
+
+inline Options LateStatePluginOptions()
+{
+    Options options = StatePluginOptions();
+    options.enableAfterSetup = true;
     return options;
 }
 

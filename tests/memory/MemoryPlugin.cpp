@@ -1,5 +1,6 @@
-// One of the three memory test plug-ins, chosen at build time: echo history, pre pass or
-// state pass switched on, and the main pass showing what that pass left.
+// One of the memory test plug-ins, chosen at build time: echo history, pre pass or state
+// pass switched on, and the main pass showing what that pass left; or the pre or state pass
+// switched on too late, after Setup.
 #include "FFGLPluginInfo.h"
 #include "MemoryEffects.h"
 
@@ -17,8 +18,16 @@ constexpr const char* kName = "Test Pre";
 memorytest::Options PluginOptions() { return memorytest::StatePluginOptions(); }
 constexpr const char* kCode = "TMST";
 constexpr const char* kName = "Test State";
+#elif defined(MEMORY_PLUGIN_LATE_PRE)
+memorytest::Options PluginOptions() { return memorytest::LatePrePluginOptions(); }
+constexpr const char* kCode = "TMLP";
+constexpr const char* kName = "Test Late Pre";
+#elif defined(MEMORY_PLUGIN_LATE_STATE)
+memorytest::Options PluginOptions() { return memorytest::LateStatePluginOptions(); }
+constexpr const char* kCode = "TMLS";
+constexpr const char* kName = "Test Late State";
 #else
-#error "define MEMORY_PLUGIN_ECHO, MEMORY_PLUGIN_PRE or MEMORY_PLUGIN_STATE"
+#error "define MEMORY_PLUGIN_ECHO, _PRE, _STATE, _LATE_PRE or _LATE_STATE"
 #endif
 
 FFResult Create(CFFGLPlugin** instance)

@@ -1,7 +1,7 @@
-// The three memory test plug-ins driven through plugMain as a host drives them: Init
-// compiles the state, pre and echo copy programs, Render runs the passes in their stages
-// and binds their results to the main pass. Each plug-in's main pass shows what its pass
-// left (MemoryEffects.h).
+// The memory test plug-ins driven through plugMain as a host drives them: Init compiles the
+// state, pre and echo copy programs, Render runs the passes in their stages and binds their
+// results to the main pass. Each plug-in's main pass shows what its pass left
+// (MemoryEffects.h); a pass switched on after Setup fails the instantiation.
 #include "ContractCheck.h"
 #include "GlObjectCensus.h"
 #include "GlTest.h"
@@ -169,6 +169,38 @@ TEST_F(MemoryPluginTest, DeinstantiationLeavesNoGlObjectBehind)
         instance.reset();
         const GlObjectCensus after = GlObjectCensus::Take();
         EXPECT_EQ(after, before) << "before: " << before.Describe() << "\nafter:  " << after.Describe();
+    }
+}
+
+// A pass switched on after Setup has no shader text. Its instantiation fails, with a line
+// in the host's log that names the pass and the call to move, rather than starting an
+// instance that runs the pass every frame without a program.
+TEST_F(MemoryPluginTest, APassSwitchedOnAfterSetupFailsTheInstantiationByName)
+{
+    const struct {
+        const char* path;
+        const char* pass;
+        const char* call;
+    } cases[] = {
+        {MEMORY_LATE_PRE_PLUGIN, "pre pass", "EnablePre"},
+        {MEMORY_LATE_STATE_PLUGIN, "state pass", "EnableState"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.pass);
+        auto loaded = PluginLibrary::Load(entry.path);
+        ASSERT_TRUE(loaded) << loaded.Error();
+        const std::unique_ptr<PluginLibrary> late = loaded.Take();
+        const GlObjectCensus before = GlObjectCensus::Take();
+        const ContractState state = ContractState::Capture();
+        auto created = PluginInstance::Create(*late, {0, 0, kWidth, kHeight});
+        EXPECT_FALSE(created) << "instantiated with a pass that has no program";
+        EXPECT_TRUE(testsupport::ContractKept(state, "the failed instantiation"));
+        EXPECT_EQ(GlObjectCensus::Take(), before) << "the failed instantiation left GL objects behind";
+
+        const std::vector<std::string> lines = late->LogLines();
+        ASSERT_FALSE(lines.empty()) << "nothing in the host's log";
+        EXPECT_NE(lines.back().find(entry.pass), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(entry.call), std::string::npos) << lines.back();
     }
 }
 
