@@ -28,6 +28,8 @@ inline const char* SolidFixture() { return TOOLTEST_SOLID_FIXTURE; }
 // Kit-made: red = time / 5100 s, green = deltaTime / 5100 s.
 inline const char* TimeColourPlugin() { return TOOLTEST_TIME_COLOUR; }
 inline const char* KitPassThroughPlugin() { return TOOLTEST_KIT_PASSTHROUGH; }
+// Kit-made: writes lines on its standard error during frames (ChatterPlugin.cpp).
+inline const char* ChatterPlugin() { return TOOLTEST_CHATTER; }
 // Its shader does not compile.
 inline const char* BrokenPlugin() { return TOOLTEST_BROKEN; }
 // Vor Glimbo itself.

@@ -37,16 +37,24 @@ std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds)
     return text;
 }
 
-RenderProgress::RenderProgress(std::FILE* stream, uint32_t total) : m_line(stream), m_total(total) {}
+RenderProgress::RenderProgress(ProgressLine* line, uint32_t total) : m_line(line), m_total(total) {}
 
 void RenderProgress::FrameDone(uint32_t done)
 {
+    if (m_line == nullptr)
+        return;
     const Clock::time_point now = Clock::now();
     if (m_anyShown && done < m_total && std::chrono::duration<double>(now - m_shown).count() < kRedrawSeconds)
         return;
-    m_line.Show(ProgressText(done, m_total, ElapsedSeconds()));
+    m_line->Show(ProgressText(done, m_total, ElapsedSeconds()));
     m_shown = now;
     m_anyShown = true;
+}
+
+void RenderProgress::Finish()
+{
+    if (m_line != nullptr)
+        m_line->Finish();
 }
 
 double RenderProgress::ElapsedSeconds() const

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace ffglrender {
@@ -16,17 +15,17 @@ std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds);
 
 class RenderProgress {
 public:
-    // A null stream shows nothing.
-    RenderProgress(std::FILE* stream, uint32_t total);
+    // A null line shows nothing.
+    RenderProgress(ProgressLine* line, uint32_t total);
 
     void FrameDone(uint32_t done);
     // Ends the status line.
-    void Finish() { m_line.Finish(); }
+    void Finish();
     double ElapsedSeconds() const;
 
 private:
     using Clock = std::chrono::steady_clock;
-    ProgressLine m_line;
+    ProgressLine* m_line;
     uint32_t m_total;
     Clock::time_point m_start = Clock::now();
     Clock::time_point m_shown;

@@ -5,6 +5,7 @@
 // next frames, this one drives the plug-in and reads frames back through pixel buffer
 // objects (frame N comes back while N + 1 renders), one turns read-back frames into files.
 #include "ContactSheet.h"
+#include "ErrorOutput.h"
 #include "Ffmpeg.h"
 #include "FramePrefetch.h"
 #include "FrameSink.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace ffglrender {
 namespace {
@@ -87,8 +89,10 @@ ffglhost::Status WriteContactSheet(const std::string& path, const ContactSheet& 
 }
 
 // The GL part of the run. Declaration order matters: the GL objects and the instance go
-// before the context they were made on, the writer before the sink it writes to.
-int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const RenderPlan& plan)
+// before the context they were made on, the writer before the sink it writes to. What the
+// run prints on standard output at the end goes into `summary`.
+int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const RenderPlan& plan,
+                 ProgressLine& statusLine, std::string& summary)
 {
     const RenderOptions& options = plan.options;
     const uint32_t width = plan.size.width;
@@ -132,7 +136,7 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     if (!plan.contactSheet.empty())
         sheet.emplace(width, height, plan.frames);
     FrameWriter writer(**sink, width, height, plan.background, sheet ? &*sheet : nullptr);
-    RenderProgress progress(options.forwardLog ? nullptr : stderr, plan.frames);
+    RenderProgress progress(options.forwardLog ? nullptr : &statusLine, plan.frames);
     const auto fail = [&](const std::string& message) {
         progress.Finish();
         return Failure(message);
@@ -217,14 +221,60 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     }
 
     const double elapsed = progress.ElapsedSeconds();
-    std::printf("wrote %u frames of %ux%u in %.1f s (%.1f frames/s): %s\n", plan.frames, width, height, elapsed,
-                plan.frames / std::max(elapsed, 1e-9), (*sink)->Describe(plan.frames).c_str());
+    char line[256];
+    std::snprintf(line, sizeof line, "wrote %u frames of %ux%u in %.1f s (%.1f frames/s): ", plan.frames, width,
+                  height, elapsed, plan.frames / std::max(elapsed, 1e-9));
+    summary = line + (*sink)->Describe(plan.frames) + "\n";
     if (sheet)
-        std::printf("contact sheet: %s\n", plan.contactSheet.c_str());
-    if (options.timing)
-        std::printf("inside the plug-in: %.1f s of %.1f s (%.0f%%)\n", insidePlugin, elapsed,
-                    100.0 * insidePlugin / std::max(elapsed, 1e-9));
+        summary += "contact sheet: " + plan.contactSheet + "\n";
+    if (options.timing) {
+        std::snprintf(line, sizeof line, "inside the plug-in: %.1f s of %.1f s (%.0f%%)\n", insidePlugin, elapsed,
+                      100.0 * insidePlugin / std::max(elapsed, 1e-9));
+        summary += line;
+    }
     return kExitOk;
+}
+
+// Everything from loading the plug-in to unloading it.
+int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLine& statusLine, std::string& summary)
+{
+    ffglhost::LoadOptions loadOptions;
+    loadOptions.forwardLogToStderr = options.forwardLog;
+    auto library = ffglhost::PluginLibrary::Load(options.plugin, loadOptions);
+    if (!library)
+        return Failure(library.Error());
+
+    // What can be checked without GL is checked before any GL work, so a typo costs nothing.
+    auto early = ResolveSettings(**library, options.assignments, true);
+    if (!early)
+        return UsageError(verb, early.Error());
+    if (const VideoFormat* video = options.output.video) {
+        auto ffmpeg = FindFfmpegProgram("ffmpeg", std::string("writing ") + video->extension + " files");
+        if (!ffmpeg)
+            return Failure(ffmpeg.Error());
+    }
+
+    SourceRequest request;
+    request.path = options.input;
+    request.performerSize = options.size.value_or(kPerformerSize);
+    request.framesPerSecond = options.framesPerSecond;
+    auto source = OpenInput(request);
+    if (!source)
+        return Failure(source.Error());
+
+    const std::optional<uint32_t> inputFrames = (*source)->FrameCount();
+    const uint32_t frames = options.FrameCount(inputFrames);
+    if (inputFrames && frames > *inputFrames)
+        Warn("the input has " + std::to_string(*inputFrames) + " frames; the last one repeats to make " +
+             std::to_string(frames));
+
+    std::optional<Background> background = options.background;
+    if (!background && options.output.video != nullptr && !options.output.video->alpha)
+        background = Background::Black();
+
+    const RenderPlan plan{options, **source, options.size.value_or((*source)->Size()), frames,
+                          ContactSheetPath(options), background};
+    return RenderFrames(verb, **library, plan, statusLine, summary);
 }
 
 } // namespace
@@ -237,43 +287,15 @@ int RunRender(const Verb& verb, const std::vector<std::string>& arguments)
 
     // Before the plug-in is loaded: the kit reads the switch when an instance is made.
     ChooseKitClock(options->hostTime);
-    ffglhost::LoadOptions loadOptions;
-    loadOptions.forwardLogToStderr = options->forwardLog;
-    auto library = ffglhost::PluginLibrary::Load(options->plugin, loadOptions);
-    if (!library)
-        return Failure(library.Error());
-
-    // What can be checked without GL is checked before any GL work, so a typo costs nothing.
-    auto early = ResolveSettings(**library, options->assignments, true);
-    if (!early)
-        return UsageError(verb, early.Error());
-    if (const VideoFormat* video = options->output.video) {
-        auto ffmpeg = FindFfmpegProgram("ffmpeg", std::string("writing ") + video->extension + " files");
-        if (!ffmpeg)
-            return Failure(ffmpeg.Error());
-    }
-
-    SourceRequest request;
-    request.path = options->input;
-    request.performerSize = options->size.value_or(kPerformerSize);
-    request.framesPerSecond = options->framesPerSecond;
-    auto source = OpenInput(request);
-    if (!source)
-        return Failure(source.Error());
-
-    const std::optional<uint32_t> inputFrames = (*source)->FrameCount();
-    const uint32_t frames = options->FrameCount(inputFrames);
-    if (inputFrames && frames > *inputFrames)
-        Warn("the input has " + std::to_string(*inputFrames) + " frames; the last one repeats to make " +
-             std::to_string(frames));
-
-    std::optional<Background> background = options->background;
-    if (!background && options->output.video != nullptr && !options->output.video->alpha)
-        background = Background::Black();
-
-    const RenderPlan plan{*options, **source, options->size.value_or((*source)->Size()), frames,
-                          ContactSheetPath(*options), background};
-    return RenderFrames(verb, **library, plan);
+    // From before the plug-in is loaded until after it is unloaded, whatever it writes on
+    // standard error is printed whole, above the progress bar.
+    ErrorOutput errorOutput;
+    std::string summary;
+    const int status = RenderWithPlugin(verb, *options, errorOutput.StatusLine(), summary);
+    // Every line of standard error first: the summary comes last, as it happened.
+    errorOutput.Close();
+    std::fputs(summary.c_str(), stdout);
+    return status;
 }
 
 } // namespace ffglrender

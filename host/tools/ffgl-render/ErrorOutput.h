@@ -1,0 +1,36 @@
+// The tool's standard error while a plug-in is loaded. Plug-ins write their diagnostics
+// there at any moment, straight from the render thread; written directly they would run
+// into the progress bar and be drawn over by its next redraw. So descriptor 2 is captured
+// through a pipe and every line is printed whole, above the bar, in order with the tool's
+// own messages, which take the same way.
+#pragma once
+
+#include "ProgressLine.h"
+
+#include "ffglhost/ErrorStreamCapture.h"
+
+#include <memory>
+
+namespace ffglrender {
+
+class ErrorOutput {
+public:
+    // Starts capturing. Where the system cannot, the tool says so and runs as before.
+    ErrorOutput();
+    ErrorOutput(const ErrorOutput&) = delete;
+    ErrorOutput& operator=(const ErrorOutput&) = delete;
+    ~ErrorOutput() { Close(); }
+
+    // The progress bar's line, on the standard error as it was.
+    ProgressLine& StatusLine() { return *m_line; }
+
+    // Prints every line captured so far, ends the status line and gives descriptor 2 back.
+    // Later calls do nothing.
+    void Close();
+
+private:
+    std::unique_ptr<ffglhost::ErrorStreamCapture> m_capture; // owns the stream m_line writes to
+    std::unique_ptr<ProgressLine> m_line;
+};
+
+} // namespace ffglrender

@@ -1,0 +1,56 @@
+// A kit-made effect that talks on its standard error the way a plug-in's own diagnostics
+// do: straight to file descriptor 2 from the render thread, in the middle of a render.
+// Every frame writes two lines, the second in two pieces; the frame numbered `Fail_At`
+// (counting from 1; 0 never) writes a third line and fails; `Frame_Ms` makes each frame
+// take that long, so that a progress bar redraws between the lines; and the instance's
+// last word, when its GL resources go, has no line break at all.
+#include "FFGLPluginInfo.h"
+#include "ffglqs/Effect.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+class Chatter : public ffglqs::Effect {
+public:
+    Chatter()
+    {
+        AddParam(ffglqs::ParamRange::Create("Fail_At", 0.0f, {0.0f, 1000.0f}));
+        AddParam(ffglqs::ParamRange::Create("Frame_Ms", 0.0f, {0.0f, 1000.0f}));
+        SetFragmentShader("void main()\n{\n    fragColor = vec4(0.25, 0.5, 0.75, 1.0);\n}\n");
+    }
+
+protected:
+    FFResult Render(ProcessOpenGLStruct*) override
+    {
+        ++m_frames;
+        const int milliseconds = static_cast<int>(FindParam("Frame_Ms")->GetValue());
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        // stderr is unbuffered: each call is one write to the descriptor.
+        std::fprintf(stderr, "chatter: frame %d starts\n", m_frames);
+        std::fprintf(stderr, "chatter: frame %d ", m_frames);
+        std::fprintf(stderr, "ends\n");
+        if (m_frames == static_cast<int>(FindParam("Fail_At")->GetValue())) {
+            std::fprintf(stderr, "chatter: frame %d fails\n", m_frames);
+            return FF_FAIL;
+        }
+        quad.Draw();
+        return FF_SUCCESS;
+    }
+
+    void Clean() override { std::fprintf(stderr, "chatter: goodbye after %d frames", m_frames); }
+
+private:
+    int m_frames = 0;
+};
+
+FFResult Create(CFFGLPlugin** instance)
+{
+    *instance = new Chatter();
+    return FF_SUCCESS;
+}
+const CFFGLPluginInfo kRegistration(Create, "TCHT", "Test Chatter", 2, 1, 1, 0, FF_EFFECT, "", "");
+
+} // namespace
