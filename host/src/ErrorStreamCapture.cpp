@@ -2,6 +2,7 @@
 
 #include "platform/StandardStreams.h"
 
+#include <atomic>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +18,31 @@ constexpr size_t kReadBytes = 4096;
 // would wait for ever on a plug-in that kept a copy of descriptor 2 or handed one to a
 // process of its own. Control characters around it keep it out of any text.
 constexpr std::string_view kEndMark = "\x1e\x1f" "ffglhost: end of captured output" "\x1f\x1e";
+
+// How long a dying process waits for the reader to print what is left: long enough for a
+// burst of lines, short enough that a reader that cannot go on (the crash was its own)
+// does not hold the end up.
+constexpr int kDyingPauses = 200; // of PauseBriefly, about 2 s
+
+// The running capture, for a process that dies without unwinding: a crash, a sanitizer's
+// report, exit() from inside a plug-in. Only what is safe in a signal handler is used.
+std::atomic<int> g_dyingSavedDescriptor{-1};
+std::atomic<int> g_dyingWriteEnd{-1};
+std::atomic<bool> g_endMarkRead{false};
+
+void FlushBeforeDying()
+{
+    const int saved = g_dyingSavedDescriptor.exchange(-1);
+    if (saved < 0)
+        return;
+    // What comes after (a sanitizer's report of the crash) goes straight out; what came
+    // before is printed by the reader up to the mark.
+    platform::ReplaceDescriptor(saved, kStandardErrorDescriptor);
+    if (!platform::WriteDescriptor(g_dyingWriteEnd.load(), kEndMark.data(), kEndMark.size()))
+        return;
+    for (int pause = 0; pause < kDyingPauses && !g_endMarkRead.load(); ++pause)
+        platform::PauseBriefly();
+}
 
 } // namespace
 
@@ -43,6 +69,10 @@ Expected<std::unique_ptr<ErrorStreamCapture>> ErrorStreamCapture::Start()
         return Result::Failure("cannot lead standard error into a pipe");
     }
     const bool terminal = platform::IsTerminal(saved);
+    g_endMarkRead.store(false);
+    g_dyingWriteEnd.store(pipe->writeEnd);
+    g_dyingSavedDescriptor.store(saved);
+    platform::RunBeforeDying(&FlushBeforeDying);
     return Result::Success(std::unique_ptr<ErrorStreamCapture>(
         new ErrorStreamCapture(saved, original, terminal, pipe->readEnd, pipe->writeEnd)));
 }
@@ -78,6 +108,8 @@ void ErrorStreamCapture::Stop()
         std::fflush(m_original);
     });
     m_stopped = true;
+    platform::RunBeforeDying(nullptr);
+    g_dyingSavedDescriptor.store(-1);
     std::fflush(stderr);
     platform::ReplaceDescriptor(m_savedDescriptor, kStandardErrorDescriptor);
     platform::CloseDescriptor(m_savedDescriptor);
@@ -108,6 +140,7 @@ void ErrorStreamCapture::Pump(const LineHandler& handler)
         // (or the start of it) waits in what is left.
         const size_t mark = pending.find(kEndMark);
         ended = mark != std::string::npos;
+        g_endMarkRead.store(ended);
         const size_t usable = ended ? mark : pending.size();
         size_t start = 0;
         for (size_t end; (end = pending.find('\n', start)) < usable; start = end + 1)

@@ -1,17 +1,23 @@
 // A kit-made effect that talks on its standard error the way a plug-in's own diagnostics
 // do: straight to file descriptor 2 from the render thread, in the middle of a render.
 // Every frame writes two lines, the second in two pieces; the frame numbered `Fail_At`
-// (counting from 1; 0 never) writes a third line and fails; `Frame_Ms` makes each frame
-// take that long, so that a progress bar redraws between the lines; and the instance's
-// last word, when its GL resources go, has no line break at all.
+// (counting from 1; 0 never) writes a third line and fails; the frame numbered `Crash_At`
+// writes a burst of last words and aborts the process; `Frame_Ms` makes each frame take
+// that long, so that a progress bar redraws between the lines; and the instance's last
+// word, when its GL resources go, has no line break at all.
 #include "FFGLPluginInfo.h"
 #include "ffglqs/Effect.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
+
+constexpr int kLastWords = 200; // more than a reader keeps up with before the abort
 
 class Chatter : public ffglqs::Effect {
 public:
@@ -19,6 +25,7 @@ public:
     {
         AddParam(ffglqs::ParamRange::Create("Fail_At", 0.0f, {0.0f, 1000.0f}));
         AddParam(ffglqs::ParamRange::Create("Frame_Ms", 0.0f, {0.0f, 1000.0f}));
+        AddParam(ffglqs::ParamRange::Create("Crash_At", 0.0f, {0.0f, 1000.0f}));
         SetFragmentShader("void main()\n{\n    fragColor = vec4(0.25, 0.5, 0.75, 1.0);\n}\n");
     }
 
@@ -35,6 +42,14 @@ protected:
         if (m_frames == static_cast<int>(FindParam("Fail_At")->GetValue())) {
             std::fprintf(stderr, "chatter: frame %d fails\n", m_frames);
             return FF_FAIL;
+        }
+        if (m_frames == static_cast<int>(FindParam("Crash_At")->GetValue())) {
+            std::fprintf(stderr, "chatter: frame %d crashes\n", m_frames);
+            for (int word = 1; word <= kLastWords; ++word)
+                std::fprintf(stderr, "chatter: last words %d\n", word);
+            const rlimit noCoreFile = {0, 0}; // the crash is the test's, not worth a core file
+            setrlimit(RLIMIT_CORE, &noCoreFile);
+            std::abort();
         }
         quad.Draw();
         return FF_SUCCESS;

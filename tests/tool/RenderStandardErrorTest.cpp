@@ -222,4 +222,53 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A plug-in that crashes the tool: what it wrote up to the crash still arrives, whole
+// and in order, though the process dies before the capture is stopped.
+class CrashingPlugin : public ::testing::TestWithParam<Seen> {};
+
+TEST_P(CrashingPlugin, ItsLastLinesStillArrive)
+{
+    constexpr int kCrashAt = 2;
+    constexpr int kLastWords = 200; // ChatterPlugin.cpp
+    const ScratchFolder folder(GetParam() == Seen::File ? "plugin_crash_file" : "plugin_crash_terminal");
+    const std::vector<std::string> arguments = {"render",  ChatterPlugin(), "--out", (folder / "out").string(),
+                                                "--size",  "32x18",         "--frames", "4",
+                                                "--set",   "Crash_At=" + std::to_string(kCrashAt)};
+    int exitCode = 0;
+    std::vector<std::string> rows;
+    std::string everything;
+    if (GetParam() == Seen::File) {
+        const hosttest::ProcessResult result = RunFfglRender(arguments);
+        exitCode = result.exitCode;
+        rows = hosttest::SplitLines(result.standardError);
+        everything = result.standardError;
+    } else {
+        const TerminalResult result = RunOnTerminal(FfglRender(), arguments);
+        exitCode = result.exitCode;
+        rows = TerminalRows(result.output);
+        everything = result.output;
+    }
+    EXPECT_EQ(exitCode, -1) << "the abort ends the process\n" << everything;
+
+    std::vector<std::string> expected;
+    for (int frame = 1; frame <= kCrashAt; ++frame) {
+        expected.push_back("chatter: frame " + std::to_string(frame) + " starts");
+        expected.push_back("chatter: frame " + std::to_string(frame) + " ends");
+    }
+    expected.push_back("chatter: frame " + std::to_string(kCrashAt) + " crashes");
+    for (int word = 1; word <= kLastWords; ++word)
+        expected.push_back("chatter: last words " + std::to_string(word));
+    std::vector<std::string> chatter;
+    for (const std::string& row : rows) {
+        if (HasText(row, "chatter:"))
+            chatter.push_back(row);
+    }
+    EXPECT_EQ(chatter, expected) << everything;
+}
+
+INSTANTIATE_TEST_SUITE_P(Renders, CrashingPlugin, ::testing::Values(Seen::File, Seen::Terminal),
+                         [](const ::testing::TestParamInfo<Seen>& info) {
+                             return std::string(info.param == Seen::File ? "IntoAFile" : "OnATerminal");
+                         });
+
 } // namespace

@@ -39,4 +39,13 @@ bool IsTerminal(int descriptor);
 // A stream that writes to the descriptor and owns it (fclose closes both); null on failure.
 std::FILE* OpenWriteStream(int descriptor);
 
+// Waits a few milliseconds; safe in a signal handler.
+void PauseBriefly();
+
+// Has `flush` run when the process is about to die without unwinding: on a crash signal
+// (before whoever handled it before, such as a sanitizer, gets it), when a sanitizer ends
+// the process after its report, and at exit(). `flush` must do only what is safe in a
+// signal handler. Null removes it; the hooks stay installed and do nothing.
+void RunBeforeDying(void (*flush)());
+
 } // namespace ffglhost::platform

@@ -1,18 +1,51 @@
 // Windows: the C runtime's POSIX-style descriptor calls. _dup2 onto descriptor 2 also points
 // the process's standard error handle at the pipe, so a plug-in with a C runtime of its own
-// that starts after the capture writes into it as well.
+// that starts after the capture writes into it as well. Dying is caught by an
+// unhandled-exception filter, SIGABRT and atexit.
 #include "platform/StandardStreams.h"
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace ffglhost::platform {
 namespace {
 
 constexpr unsigned kPipeBytes = 64 * 1024;
+
+std::atomic<void (*)()> g_beforeDying{nullptr};
+LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
+
+void RunFlush()
+{
+    if (void (*flush)() = g_beforeDying.exchange(nullptr))
+        flush();
+}
+
+// A crash: flush, then let the filter that was there before decide.
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception)
+{
+    RunFlush();
+    return g_previousFilter != nullptr ? g_previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int signalNumber)
+{
+    RunFlush();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void OnExit()
+{
+    RunFlush();
+}
 
 } // namespace
 
@@ -68,6 +101,23 @@ bool IsTerminal(int descriptor)
 std::FILE* OpenWriteStream(int descriptor)
 {
     return _fdopen(descriptor, "w");
+}
+
+void PauseBriefly()
+{
+    Sleep(10);
+}
+
+void RunBeforeDying(void (*flush)())
+{
+    static const bool s_installed = [] {
+        g_previousFilter = SetUnhandledExceptionFilter(&OnUnhandledException);
+        std::signal(SIGABRT, &OnAbort);
+        std::atexit(&OnExit);
+        return true;
+    }();
+    (void)s_installed;
+    g_beforeDying.store(flush);
 }
 
 } // namespace ffglhost::platform
