@@ -16,9 +16,12 @@ bool InitGlewOnce()
     const bool coreLoaded = glCreateShader != nullptr;
     if (result == GLEW_OK || (result == GLEW_ERROR_NO_GLX_DISPLAY && coreLoaded))
         s_loaded = coreLoaded;
-    // glewInit may leave GL_INVALID_ENUM behind on core contexts; do not leak it to the host.
-    while (s_loaded && glGetError() != GL_NO_ERROR) {
-    }
+    // The error flag is neither read nor drained here: an error the host left pending must
+    // reach the host, and GLEW leaves none of its own. Version 2.2, which the library is
+    // built against, lists a 3.0+ context's extensions with glGetStringi and asks for
+    // glGetString(GL_EXTENSIONS) only below 3.0, where that is valid (older versions raised
+    // GL_INVALID_ENUM on core contexts). Reading the flag even once, to drain only when it
+    // was clear, would already take the host's error away.
     return s_loaded;
 }
 

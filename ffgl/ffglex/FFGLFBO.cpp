@@ -34,7 +34,17 @@ bool FFGLFBO::Initialise(GLsizei w, GLsizei h, GLenum internalFormat)
     Release();
     if (w <= 0 || h <= 0)
         return false;
+    // Success is decided without the shared error flag: it may hold an error the host (or
+    // an earlier plug-in of its chain) left pending, which would fail every allocation and
+    // be taken from the host by reading it. Asking for the largest size first also keeps
+    // GL's refusal of a bigger texture out of the host's context.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (w > maxSize || h > maxSize)
+        return false;
     glGenTextures(1, &texture);
+    GLint allocatedWidth = 0;
+    GLint allocatedHeight = 0;
     {
         ScopedTextureBinding textureBinding(texture);
         const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
@@ -43,6 +53,14 @@ bool FFGLFBO::Initialise(GLsizei w, GLsizei h, GLenum internalFormat)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // A refused image leaves level 0 empty; one without storage makes the framebuffer
+        // incomplete below.
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &allocatedWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &allocatedHeight);
+    }
+    if (allocatedWidth != w || allocatedHeight != h) {
+        Release();
+        return false;
     }
     glGenFramebuffers(1, &fbo);
     GLenum status = GL_FRAMEBUFFER_UNSUPPORTED;
@@ -51,9 +69,7 @@ bool FFGLFBO::Initialise(GLsizei w, GLsizei h, GLenum internalFormat)
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
         status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
     }
-    // A failed allocation shows up as an incomplete framebuffer or a GL error.
-    const bool allocated = glGetError() == GL_NO_ERROR;
-    if (status != GL_FRAMEBUFFER_COMPLETE || !allocated) {
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
         Release();
         return false;
     }
