@@ -167,5 +167,6 @@ void FXBase::Clean()
     memory.Release();
     debris.Release();
     perfLog.ReleaseQueries();
+    passTimer.Release();
     pipeline.ResetForClean();
 }

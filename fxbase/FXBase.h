@@ -9,6 +9,7 @@
 #include "FXConfig.h"
 #include "FieldTargets.h"
 #include "MaskFieldPasses.h"
+#include "PassTiming.h"
 #include "FrameworkPrograms.h"
 #include "PerfLog.h"
 #include "PipelineState.h"
@@ -89,4 +90,5 @@ private:
     DebrisTargets debris;
     PipelineState pipeline;
     PerfLog perfLog;
+    PassTimer passTimer;
 };

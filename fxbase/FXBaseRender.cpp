@@ -135,31 +135,31 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     const float renderScale = fx::RenderScale(ReadParam(fxparam::kRenderScale), hostViewport[2], hostViewport[3]);
     const fx::ScaledOutput scaled = fx::ScaledOutputSize(hostViewport[2], hostViewport[3], renderScale);
 
-    MarkPassStage(PassStage::Stab);
+    MarkPassStage(passTimer, PassStage::Stab);
     const fx::Size stabilisedSize = fx::StabilisedInputSize(
         {int(input->HardwareWidth), int(input->HardwareHeight)}, renderScale, scaled.size);
     mask.inputTexture = StabiliseInput(*input, stabilisedSize);
 
-    MarkPassStage(PassStage::Fields);
+    MarkPassStage(passTimer, PassStage::Fields);
     RunMaskFieldPasses(mask, Program(FrameworkProgram::Mask), Program(FrameworkProgram::Blur), quad, fields);
     UpdateFields(mask.inputTexture, mask.maxUV);
     OnFieldsReady();
 
     RunEffectMemory(mask, hostViewport, scaled);
 
-    MarkPassStage(PassStage::Main);
+    MarkPassStage(passTimer, PassStage::Main);
     const fx::MainPassTarget target = RouteMainPass(renderScale, scaled);
     RunMainPass(target, mask.inputTexture, mask.maxUV);
     if (fx::NeedsFinalCopy(target)) {
-        MarkPassStage(PassStage::Blit);
+        MarkPassStage(passTimer, PassStage::Blit);
         CopyScaledOutputToHost(hostViewport);
     }
     if (target == fx::MainPassTarget::Fx) {
-        MarkPassStage(PassStage::Debris);
+        MarkPassStage(passTimer, PassStage::Debris);
         RunDebris(hostViewport);
     }
 
-    ReportPassTimes();
+    ReportPassTimes(passTimer);
     perfLog.FrameEnd(hostViewport[2], hostViewport[3], renderScale);
     return FF_SUCCESS;
 }
@@ -180,19 +180,19 @@ void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewpo
     in.physField = fields.physics.Current().GetTextureID();
     in.beatClock = pipeline.barClock.Peek(GetBarPhase());
     if (config.echoCount > 0) {
-        MarkPassStage(PassStage::Hist);
+        MarkPassStage(passTimer, PassStage::Hist);
         RunEchoCapture(in, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad,
                        memory, pipeline);
     }
     if (config.preEnabled) {
-        MarkPassStage(PassStage::Pre);
+        MarkPassStage(passTimer, PassStage::Pre);
         const ffglex::FFGLShader& pre = Program(FrameworkProgram::Pre);
         SendDefaultUniforms(pre);
         SendParams(pre);
         RunPrePass(in, config, scaled, pre, quad, memory, pipeline);
     }
     if (config.stateEnabled) {
-        MarkPassStage(PassStage::State);
+        MarkPassStage(passTimer, PassStage::State);
         const ffglex::FFGLShader& state = Program(FrameworkProgram::State);
         SendDefaultUniforms(state);
         SendParams(state);

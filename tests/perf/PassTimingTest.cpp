@@ -1,10 +1,12 @@
 // Pass timing as a process sees it: decided by FX_PASS_TIMES at load, one line on stderr
-// after every 30th frame.
+// after every 30th frame, in any number of GL contexts.
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -75,6 +77,77 @@ TEST(PassTiming, ReportsAfterEvery30thFrameWhenSetAtLoad)
         }
         EXPECT_EQ(framesDone, c.frames);
         EXPECT_EQ(reportedAt, c.reportedAtFrames);
+    }
+}
+
+// ---- the plug-ins' frames ----------------------------------------------------------------
+
+const char* const kStages[] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+
+std::string GlimboPath()
+{
+    const char* path = std::getenv("VORGLIMBO_PLUGIN");
+    return path ? path : "VorGlimbo.so";
+}
+
+struct PluginRun {
+    hosttest::ProcessResult result;
+    std::vector<int> reportedAt;                          // frame of each pass-time line
+    std::vector<std::map<std::string, double>> reports; // stage -> milliseconds
+};
+
+// The end of what the child printed, where its errors are.
+std::string Tail(const std::string& text)
+{
+    constexpr std::size_t kTail = 400;
+    return text.size() > kTail ? text.substr(text.size() - kTail) : text;
+}
+
+// The child draws `rounds` frames in each of `contexts` contexts with FX_PASS_TIMES set. A
+// wide, low viewport keeps the mask field at 480 x 30, so that the frames are quick.
+PluginRun RunPlugin(const std::string& plugin, int rounds, int contexts, const std::vector<std::string>& settings)
+{
+    PassTimesVariable variable(true);
+    std::vector<std::string> arguments = {"--plugin", plugin, std::to_string(rounds), "--contexts",
+                                          std::to_string(contexts), "--size", "256x16"};
+    for (const std::string& setting : settings) {
+        arguments.push_back("--set");
+        arguments.push_back(setting);
+    }
+    PluginRun run;
+    run.result = hosttest::RunProcess(PERFTEST_PASS_TIMING_CHILD, arguments);
+    const std::regex passLine(R"(passes ms: stab (\d+\.\d{3}) fields (\d+\.\d{3}) hist (\d+\.\d{3}) )"
+                              R"(pre (\d+\.\d{3}) state (\d+\.\d{3}) main (\d+\.\d{3}) )"
+                              R"(blit (\d+\.\d{3}) debris (\d+\.\d{3}))");
+    int framesDone = 0;
+    for (const std::string& line : hosttest::SplitLines(run.result.standardError)) {
+        std::smatch match;
+        if (line.rfind("reported ", 0) == 0) {
+            framesDone = std::stoi(line.substr(9));
+        } else if (std::regex_match(line, match, passLine)) {
+            run.reportedAt.push_back(framesDone + 1);
+            std::map<std::string, double> report;
+            for (int stage = 0; stage < 8; ++stage)
+                report[kStages[stage]] = std::stod(match[stage + 1].str());
+            run.reports.push_back(report);
+        } else {
+            ADD_FAILURE() << "unexpected line: " << line;
+        }
+    }
+    return run;
+}
+
+// Query objects live in one context. A host with two contexts, an instance in each, gets
+// every frame timed in the context it runs in, no GL error in either, and the process's
+// lines over the frames of both.
+TEST(PassTiming, TimesFramesInEveryContextOfAHost)
+{
+    const PluginRun run = RunPlugin(GlimboPath(), 30, 2, {"Render_Scale=Full"});
+    EXPECT_EQ(run.result.exitCode, 0) << Tail(run.result.standardError);
+    EXPECT_EQ(run.reportedAt, (std::vector<int>{30, 60}));
+    for (const auto& report : run.reports) {
+        EXPECT_GT(report.at("fields"), 0.0);
+        EXPECT_GT(report.at("main"), 0.0);
     }
 }
 
