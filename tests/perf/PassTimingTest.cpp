@@ -1,5 +1,5 @@
 // Pass timing as a process sees it: decided by FX_PASS_TIMES at load, one line on stderr
-// after every 30th frame, in any number of GL contexts.
+// after every 30th frame, each pass under its own stage, in any number of GL contexts.
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +148,43 @@ TEST(PassTiming, TimesFramesInEveryContextOfAHost)
     for (const auto& report : run.reports) {
         EXPECT_GT(report.at("fields"), 0.0);
         EXPECT_GT(report.at("main"), 0.0);
+    }
+}
+
+// Each pass is timed under its own stage: a stage shows time only in the frames it runs,
+// one that does not run shows exactly 0.
+TEST(PassTiming, EachPassIsTimedUnderItsOwnStage)
+{
+    struct Case {
+        const char* name;
+        std::string plugin;
+        std::vector<std::string> settings;
+        std::vector<std::string> ran;
+        std::vector<std::string> idle;
+    };
+    const Case cases[] = {
+        {"full scale, debris off", GlimboPath(), {"Render_Scale=Full"},
+         {"fields", "main"}, {"hist", "pre", "state", "blit", "debris"}},
+        {"50 %: the copy to the host", GlimboPath(), {"Render_Scale=50%"},
+         {"fields", "main", "blit"}, {"hist", "pre", "state", "debris"}},
+        {"debris on at 50 %: no copy", GlimboPath(), {"Render_Scale=50%", "Material=Sparks", "Debris=1"},
+         {"fields", "main", "debris"}, {"hist", "pre", "state", "blit"}},
+        {"echo history", MEMORY_ECHO_PLUGIN, {"Render_Scale=Full"},
+         {"fields", "hist", "main"}, {"pre", "state", "blit", "debris"}},
+        {"pre pass", MEMORY_PRE_PLUGIN, {"Render_Scale=Full"},
+         {"fields", "pre", "main"}, {"hist", "state", "blit", "debris"}},
+        {"state pass", MEMORY_STATE_PLUGIN, {"Render_Scale=Full"},
+         {"fields", "state", "main"}, {"hist", "pre", "blit", "debris"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PluginRun run = RunPlugin(c.plugin, 30, 1, c.settings);
+        ASSERT_EQ(run.result.exitCode, 0) << Tail(run.result.standardError);
+        ASSERT_EQ(run.reports.size(), 1u);
+        for (const std::string& stage : c.ran)
+            EXPECT_GT(run.reports[0].at(stage), 0.0) << stage;
+        for (const std::string& stage : c.idle)
+            EXPECT_EQ(run.reports[0].at(stage), 0.0) << stage;
     }
 }
 
