@@ -1,5 +1,6 @@
 // FXBase before any GL: the parameter block Setup appends, the configuration the derived
 // effect chooses, and which framework programs Init will compile.
+#include "GlCallCount.h"
 #include "TestEffects.h"
 
 #include "FrameworkPrograms.h"
@@ -183,14 +184,14 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
 
 TEST(FrameworkLifecycle, ObjectsBuildAndDieWithoutAnyContext)
 {
-    // No context exists in this process: a GL call here would crash through a null
-    // entry point.
+    // No context exists in this process: construction and destruction make no GL call.
+    testsupport::GlCallCount glCalls;
     for (int i = 0; i < 3; ++i) {
         auto* glimbo = new ZEMA_Glimbo();
         CFFGLPlugin* asHost = glimbo;
         delete asHost; // through the virtual destructor, as the kit does
     }
-    SUCCEED();
+    EXPECT_EQ(glCalls.Calls(), 0) << glCalls.Describe();
 }
 
 } // namespace

@@ -1,14 +1,22 @@
 // plugMain answered call by call, without any GL context: the calls a host makes before
-// instantiating, and calls a careless host makes at any time.
+// instantiating, and calls a careless host makes at any time. None of them may make a GL
+// call; every one is counted, from loading the library to unloading it.
+#include "GlCallCount.h"
+
 #include "ffglhost/PluginLibrary.h"
 
 #include <EGL/egl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,12 +30,19 @@ class PlugMainWithoutContext : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The prototype never gets a context. GLEW's entry points stay null until an
-        // instance loads them, so a GL call made here would crash the test.
+        // The prototype never gets a context.
         ASSERT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+        glCalls.emplace();
         auto loaded = ffglhost::PluginLibrary::Load(PluginPath());
         ASSERT_TRUE(loaded) << loaded.Error();
         library = loaded.Take();
+    }
+
+    void TearDown() override
+    {
+        library.reset(); // DEINITIALISE and unload
+        EXPECT_EQ(glCalls->Calls(), 0) << "GL calls without a context: " << glCalls->Describe();
+        glCalls.reset();
     }
 
     FFMixed Call(uint32_t code, FFMixed input, void* instance = nullptr)
@@ -43,6 +58,7 @@ protected:
         return library->Call(code, FFMixedFromPointer(pointer), instance);
     }
 
+    std::optional<testsupport::GlCallCount> glCalls;
     std::unique_ptr<ffglhost::PluginLibrary> library;
 };
 
@@ -186,6 +202,37 @@ TEST_F(PlugMainWithoutContext, FloatsTravelAsTheirBitPattern)
     const FFMixed option = Call(FF_GET_PARAMETER_DEFAULT, 19u); // Scope, "Person"
     EXPECT_EQ(FFMixedToFloat(option), 1.0f);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(option.PointerValue) >> 32, 0u);
+}
+
+// The counting sees every GL function the plug-in can reach: each plain GL export it
+// imports binds to this executable's counting version, each GLEW entry point it imports is
+// replaced while counting.
+TEST(GlCallCounting, CoversEveryGlSymbolThePluginImports)
+{
+    const std::string command = "nm -D --undefined-only '" + PluginPath() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> uncounted;
+    int glSymbols = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string symbol = line;
+        symbol = symbol.substr(symbol.find_last_of(' ') + 1);
+        symbol = symbol.substr(0, symbol.find_first_of("@\n"));
+        const bool glewEntry = symbol.rfind("__glew", 0) == 0;
+        const bool plainExport = symbol.size() > 2 && symbol.rfind("gl", 0) == 0 && std::isupper(symbol[2]);
+        if (!glewEntry && !plainExport)
+            continue;
+        ++glSymbols;
+        const bool counted = glewEntry ? testsupport::GlCallCount::CountsGlewEntryPoint(symbol)
+                                       : testsupport::GlCallCount::CountsPlainExport(symbol);
+        if (!counted)
+            uncounted.push_back(symbol);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    // glGetIntegerv, glBindTexture, glGenQueries, ... at the very least.
+    EXPECT_GT(glSymbols, 10);
+    EXPECT_EQ(uncounted, std::vector<std::string>{});
 }
 
 } // namespace
