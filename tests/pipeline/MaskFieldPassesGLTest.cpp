@@ -4,12 +4,18 @@
 //
 // Most tests render into small fields (a few hundred texels) with a matching fieldTexel:
 // the passes depend only on fieldTexel, dir and uv, and small fields keep failures readable.
-// The chain test runs the product's 480 x 16 field with the values Render sends.
+// The chain test runs the code Render calls, on the framework's own 480 x 16 field targets.
+#include "FieldTargets.h"
 #include "FxShaders.h"
 #include "GlTest.h"
 #include "GlslValidator.h"
+#include "MaskFieldPasses.h"
 #include "MaskFieldReference.h"
 #include "PipelineRules.h"
+
+#include "ffglex/FFGLFBO.h"
+#include "ffglex/FFGLScreenQuad.h"
+#include "ffglex/FFGLShader.h"
 
 #include "ffglhost/PixelReadBack.h"
 #include "ffglhost/Texture2D.h"
@@ -209,6 +215,16 @@ ffglhost::Texture2D Upload(const Image& image) {
         image.width, image.height, ffglhost::PixelFormat::RGBA32F);
     texture.UploadPicture(image.width, image.height, values.data());
     return texture;
+}
+
+// What a framework target holds, read back as floats.
+Image ReadField(const ffglex::FFGLFBO& target) {
+    const std::vector<float> values = ffglhost::ReadPixelsRGBAFloat(
+        target.GetGLID(), {0, 0, static_cast<uint32_t>(target.GetWidth()), static_cast<uint32_t>(target.GetHeight())});
+    Image image(target.GetWidth(), target.GetHeight());
+    for (size_t i = 0; i < image.texels.size(); ++i)
+        image.texels[i] = {values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]};
+    return image;
 }
 
 // ---- Fixtures -------------------------------------------------------------------------------
@@ -490,16 +506,32 @@ TEST_F(MaskFieldPassesTest, BlurPassesMatchTheGaussianReference) {
                "vertical pass");
 }
 
-// The whole sequence Render runs, at the product's field size, formats and uniform values:
-// mask pass, horizontal blur into the blur target, vertical blur back into the mask target.
+// The sequence Render runs, RunMaskFieldPasses with the framework's programs and field
+// targets at the product's field size: mask pass, horizontal blur into the blur target,
+// vertical blur back into the mask target, against the reference chain. The caller's
+// framebuffer, viewport and bindings come back as they were.
 TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16) {
     const fx::Size fieldSize{fx::kFieldWidth, 16};
     const fx::Vec2f texel = fx::FieldTexel(fieldSize.height);
     const fx::Vec2f horizontal = fx::HorizontalBlurStep();
     const fx::Vec2f vertical = fx::VerticalBlurStep(fieldSize.height);
     constexpr int pw = 40, ph = 24, tw = 64, th = 32;
+    constexpr float kLumaKey = 0.4f;
     // Half floats hold about 3 significant digits; three passes store into them.
     constexpr double kHalf = 2e-3;
+
+    ffglex::FFGLShader maskProgram, blurProgram;
+    ffglex::FFGLScreenQuad quad;
+    ASSERT_TRUE(maskProgram.Compile(fxshaders::pass_vertex, fxshaders::mask));
+    ASSERT_TRUE(blurProgram.Compile(fxshaders::pass_vertex, fxshaders::blur));
+    ASSERT_TRUE(quad.Initialise());
+
+    // What the host had bound, to come back to.
+    ffglex::FFGLFBO host;
+    ASSERT_TRUE(host.Initialise(8, 8, GL_RGBA8));
+    glBindFramebuffer(GL_FRAMEBUFFER, host.GetGLID());
+    const GLint hostViewport[4] = {1, 2, 5, 6};
+    glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
 
     struct Case {
         const char* what;
@@ -522,24 +554,39 @@ TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16) {
         SCOPED_TRACE(c.what);
         const Image texture = Padded(c.picture, tw, th);
         const ffglhost::Texture2D input = Upload(texture);
-        Target maskTarget(fieldSize.width, fieldSize.height, GL_RGBA16F);
-        Target blurTarget(fieldSize.width, fieldSize.height, GL_RGBA16F);
-        ASSERT_TRUE(maskTarget.Complete() && blurTarget.Complete());
+        FieldTargets targets;
+        ASSERT_TRUE(targets.Create(fieldSize, false));
 
-        const maskref::MaskParams params = Params({&texture, pw, ph}, texel.x, texel.y, c.mode, 0.4f);
-        DrawMask(maskTarget, input.Id(), params);
-        DrawBlur(blurTarget, maskTarget.Texture(), horizontal, 0.0f);
-        DrawBlur(maskTarget, blurTarget.Texture(), vertical, 1.0f);
-        const Image field = maskTarget.Read();
+        MaskFieldInputs in;
+        in.inputTexture = input.Id();
+        in.maxUV = fx::MaxUV({pw, ph}, {tw, th});
+        in.fieldHeight = fieldSize.height;
+        in.maskMode = c.mode;
+        in.lumaKey = kLumaKey;
+        RunMaskFieldPasses(in, maskProgram, blurProgram, quad, targets);
 
+        GLint framebuffer = 0, viewport[4] = {}, program = 0, active = 0, bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(framebuffer), host.GetGLID());
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), std::vector<GLint>(hostViewport, hostViewport + 4));
+        EXPECT_EQ(program, 0);
+        EXPECT_EQ(active, GL_TEXTURE0);
+        EXPECT_EQ(bound, 0);
+
+        const maskref::MaskParams params = Params({&texture, pw, ph}, texel.x, texel.y, c.mode, kLumaKey);
         const Image mask = maskref::MaskPass(texture, params, fieldSize.width, fieldSize.height);
         const Image across = maskref::BlurPass(mask, horizontal.x, horizontal.y, true);
         Image reference = maskref::BlurPass(across, vertical.x, vertical.y, false);
         if (c.constantCoverage) {
             for (Rgba& t : reference.texels) t.r = t.g = t.b = *c.constantCoverage;
         }
-        ExpectNear(field, reference, kHalf, "mask field");
+        ExpectNear(ReadField(targets.mask), reference, kHalf, "mask field");
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // ---- Offline validation -------------------------------------------------------------------
