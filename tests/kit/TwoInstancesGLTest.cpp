@@ -25,8 +25,8 @@ using testsupport::Frame;
 namespace {
 
 constexpr int kFrames = 5;
-// Both layers get the same host times, 1/30 s apart: state shared between them would see
-// a step of 0 where each alone sees 1/30.
+// Both layers get the same host times, 1/30 s apart: a clock shared between them would see
+// the time stand still every other call, where each alone sees it advance by 1/30.
 constexpr double kFps = 30.0;
 
 struct Layer {
