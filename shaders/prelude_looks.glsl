@@ -109,11 +109,11 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
     vec4 res = over( rim, r );
 
     // Soft drop shadow and tight contact shadow, both falling to the lower right. The
-    // black layer goes under res with a plain over, so it only shows where res is not
-    // opaque.
+    // black layer's own alpha already leaves out what res covers, and the over weighs
+    // it by the uncovered part again, so soft edges of the effect darken only a little.
     float sh = 0.55 * smoothstep( 0.05, 0.55, field( uv - vec2( 0.02, -0.032 ) ).b )
              + 0.35 * smoothstep( 0.3, 0.6, field( uv - vec2( 0.004, -0.006 ) ).b );
-    return over( res, vec4( 0.0, 0.0, 0.0, clamp( sh * shadow, 0.0, 0.9 ) ) );
+    return over( res, vec4( 0.0, 0.0, 0.0, clamp( sh * shadow, 0.0, 0.9 ) * ( 1.0 - res.a ) ) );
 }
 
 // Puts a premultiplied overlay over a straight colour with coverage, in place. Soft

@@ -457,10 +457,11 @@ inline vec4 make3DPM(const Inputs& in, vec4 fx, vec2 uv, float relief, float edg
     const vec3 tint = fx.w > 0.25f ? c : (s4.w > 1e-3f ? s4.rgb() / s4.w : vec3(0.6f));
     const vec4 rim = rimTube3(in, uv, edge, 0.3f * tint, 1.15f * tint + 0.05f, vec3(1.0f), 0.9f, 0.35f, 0.55f);
     const vec4 res = over(rim, r);
-    // 9. shadows: a black layer under res
+    // 9. shadows: a black layer under res whose own alpha already leaves out what res
+    // covers; over() then weighs it by the uncovered part a second time.
     const float sh = 0.55f * fxSmoothstep(0.05f, 0.55f, field(in, uv - vec2(0.02f, -0.032f)).z) +
                      0.35f * fxSmoothstep(0.3f, 0.6f, field(in, uv - vec2(0.004f, -0.006f)).z);
-    return over(res, vec4(0, 0, 0, clampf(sh * shadow, 0.0f, 0.9f)));
+    return over(res, vec4(0, 0, 0, clampf(sh * shadow, 0.0f, 0.9f) * (1.0f - res.w)));
 }
 
 inline void hudOver(vec3& col, float& alpha, vec4 hud)
