@@ -126,6 +126,14 @@ float starD( vec2 q, float r )
     return abs( l - rr );
 }
 
+// The outline band, in levels of the large blur: white from kOutlineWhiteFrom in to the
+// silhouette (0.5 on a straight edge), its outer level kOutlineReach per unit of Outline
+// outside the silhouette. At Outline kOutlineMeet the outer level reaches 0.47.
+const float kOutlineWhiteFrom = 0.47;
+const float kOutlineSilhouette = 0.5;
+const float kOutlineReach = 0.25;
+const float kOutlineMeet = 0.12;
+
 void main()
 {
     SETUP
@@ -137,10 +145,15 @@ void main()
     vec2 jit = ( hash22( vec2( bt, 1.0 ) ) - 0.5 ) * 0.002;
     vec4 F2 = field( uv + jit );
 
-    // Outline: a band of the large blur just outside the silhouette. Below Outline 0.12
-    // the edges swap and the ramp falls instead: everything outside the body whose blur
-    // is at most 0.47 turns white.
-    float ol = smoothstep( 0.5 - Outline * 0.25, 0.47, F2.b ) * ( 1.0 - m );
+    // Outline: a band of the large blur just outside the silhouette, white from blur 0.47
+    // in and fading out to its outer level, which moves out as Outline grows. From 0.12
+    // down the outer level has passed 0.47 and a ramp between them would run backwards
+    // and whiten the whole background; the band ends at the outer level instead and fades
+    // with Outline, so that it narrows on towards the silhouette and 0 draws none.
+    float outer = kOutlineSilhouette - Outline * kOutlineReach;
+    float ol = Outline > kOutlineMeet ? smoothstep( outer, kOutlineWhiteFrom, F2.b )
+                                      : Outline / kOutlineMeet * step( outer, F2.b );
+    ol *= 1.0 - m;
     vec3 col = s;
     float aa = a;
     col = mix( col, vec3( 1.0 ), ol );

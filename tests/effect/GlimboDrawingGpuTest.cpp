@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -539,7 +540,8 @@ TEST_F(GlimboDrawing, PerformerFramesMatchTheModel)
         {"defaults at tick 0", glref::Params{}, 0.0f},
         {"boil 0 late: still tick 0", glref::Params{0.6f, 0.5f, 0.5f, 1.0f, 0.0f, 0.66f, 0.0f, 1.0f}, 7.3f},
         {"wide outline, long scribble, tick 6", glref::Params{1.0f, 0.5f, 0.5f, 1.0f, 8.0f, 0.66f, 0.0f, 1.0f}, 0.83f},
-        // Below 0.12 the outline's edges swap: a falling ramp whitens the background.
+        // From 0.12 down the band ends in a hard edge and fades with Outline.
+        {"outline 0.12", glref::Params{0.12f, 0.5f, 0.5f, 0.4f, 8.0f, 0.66f, 0.0f, 1.0f}, 0.2f},
         {"outline 0.05", glref::Params{0.05f, 0.5f, 0.5f, 0.4f, 8.0f, 0.66f, 0.0f, 1.0f}, 0.2f},
         {"outline 0", glref::Params{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.66f, 0.0f, 1.0f}, 0.0f},
         {"relit, half mixed, other hue", glref::Params{0.6f, 0.7f, 0.3f, 0.7f, 12.0f, 0.3f, 0.8f, 0.6f}, 2.1f},
@@ -554,40 +556,58 @@ TEST_F(GlimboDrawing, PerformerFramesMatchTheModel)
     }
 }
 
-TEST_F(GlimboDrawing, OutlineBandGrowsWithOutlineAndFloodsBelowPointTwelve)
+TEST_F(GlimboDrawing, OutlineBandGrowsWithOutlineAndVanishesAtZero)
 {
-    // Along a horizontal line out of the performer's side: the outline covers exactly the
-    // pixels whose large blur lies in the band, measured here on the field itself. Below
-    // Outline 0.12 the ramp falls instead and every transparent pixel out there turns white.
+    // Along a horizontal line out of the performer's side, whose large blur is 0.5 on the
+    // silhouette and falls outwards. The band adds more white to the line, and further
+    // out, the higher Outline is; at 0 it adds none.
     const Scene scene = Performer();
     const int row = scene.h * 45 / 100;
-    const auto coveredOutside = [&](float outline) {
+    // Soft edge pixels go from premultiplied to straight colour and back.
+    constexpr float kRoundTrip = 1e-5f;
+    struct Band {
+        float white = 0.0f; // the rise of the darkest channel, summed over the line
+        int reach = 0;      // the pixels the band touches
+    };
+    const auto bandOutside = [&](float outline) {
         glref::Params p;
         p.Outline = outline;
         p.Stars = p.Lines = p.Scribble = 0.0f;
         const Frame f = Draw(scene, p, 0.0f);
-        int n = 0;
+        Band band;
         for (int x = scene.w / 2; x < scene.w; ++x) {
-            const vec4 out = f.gpu.fetch(x, row);
-            if (scene.input.fetch(x, row).w > 0.0f || out.w < 0.05f)
+            const vec4 in = scene.input.fetch(x, row), out = f.gpu.fetch(x, row);
+            if (in.w == 1.0f)
                 continue;
-            ++n;
+            const float added = std::min(out.x, std::min(out.y, out.z)) - std::min(in.x, std::min(in.y, in.z));
+            band.white += added;
+            band.reach += added > kRoundTrip;
+            if (in.w > 0.0f || out.w == 0.0f)
+                continue;
             // Over transparent input the band is grey fading into white: neutral throughout.
             EXPECT_TRUE(out.x == out.y && out.y == out.z) << "pixel " << x;
             if (out.w > 0.999f) {
                 EXPECT_GT(out.x, 0.999f) << "pixel " << x;
             }
         }
-        return n;
+        return band;
     };
-    int transparentOutside = 0;
+    int notOpaque = 0;
     for (int x = scene.w / 2; x < scene.w; ++x)
-        transparentOutside += scene.input.fetch(x, row).w > 0.0f ? 0 : 1;
-    const int flooded = coveredOutside(0.0f), narrow = coveredOutside(0.3f), wide = coveredOutside(1.0f);
-    EXPECT_EQ(flooded, transparentOutside);
-    EXPECT_LT(narrow, wide);
-    EXPECT_GE(wide, 3) << "the band reaches out to blur 0.25, several pixels from the edge";
-    EXPECT_LE(wide, 8);
+        notOpaque += scene.input.fetch(x, row).w < 1.0f ? 1 : 0;
+    const Band none = bandOutside(0.0f), faint = bandOutside(0.05f), meet = bandOutside(0.12f),
+               narrow = bandOutside(0.3f), wide = bandOutside(1.0f);
+    EXPECT_EQ(none.reach, 0);
+    EXPECT_LE(std::fabs(none.white), kRoundTrip);
+    EXPECT_GT(faint.white, 0.0f);
+    EXPECT_LT(faint.white, meet.white);
+    EXPECT_LE(faint.reach, meet.reach);
+    EXPECT_LT(meet.white, narrow.white);
+    EXPECT_LE(meet.reach, narrow.reach);
+    EXPECT_LT(narrow.white, wide.white);
+    EXPECT_LT(narrow.reach, wide.reach);
+    EXPECT_LT(wide.reach, notOpaque / 4) << "a band, not a flood";
+    EXPECT_GE(wide.reach, 3) << "the band reaches out to blur 0.25, several pixels from the edge";
 }
 
 } // namespace

@@ -51,20 +51,29 @@ float BodyDistance(vec2 uv)
     return (std::sqrt(x * x + y * y) - 1.0f) * 0.2f;
 }
 
-// Warm colours only, so that the mark colour (blue at the default hue) stands out; opaque
-// inside with a one-pixel soft edge; premultiplied bytes, rows bottom to top.
-std::vector<uint8_t> PerformerBytes()
+// Warm colours only, so that the mark colour (blue at the default hue) and the white of
+// the outline stand out.
+vec3 PerformerColour(vec2 uv) { return {0.95f - 0.3f * uv.y, 0.35f + 0.4f * uv.x, 0.1f + 0.15f * uv.y}; }
+
+// A body of the signed distance `pixels(x, y)` (pixels, negative inside), opaque inside
+// with a one-pixel soft edge; premultiplied bytes, rows bottom to top.
+template <typename D> std::vector<uint8_t> BodyBytes(D pixels)
 {
     std::vector<uint8_t> rgba;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const vec2 uv((float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH);
-            const float a = shref::clampf(0.5f - BodyDistance(uv) * kH, 0.0f, 1.0f);
-            const vec3 c(0.95f - 0.3f * uv.y, 0.35f + 0.4f * uv.x, 0.1f + 0.15f * uv.y);
+            const float a = shref::clampf(0.5f - pixels(x, y), 0.0f, 1.0f);
+            const vec3 c = PerformerColour(uv);
             for (float v : {c.x * a, c.y * a, c.z * a, a})
                 rgba.push_back(uint8_t(std::lround(v * 255.0f)));
         }
     return rgba;
+}
+
+std::vector<uint8_t> PerformerBytes()
+{
+    return BodyBytes([](int x, int y) { return BodyDistance(vec2((float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH)) * kH; });
 }
 
 using Frame = std::vector<float>; // RGBA floats, rows bottom to top
@@ -245,24 +254,24 @@ vec2 CellOf(int x, int y)
 
 TEST_F(GlimboFrames, WithoutMarksTheBodyShowsThroughInsideAWhiteOutline)
 {
-    // Stars, Lines and Scribble at 0: every pixel is the input under the outline band,
-    // smoothstep(0.5 - 0.25 Outline, 0.47, large blur) outside the body.
+    // Stars, Lines and Scribble at 0: every pixel is the input under the outline band
+    // outside the body, as the model has it from the large blur.
     const FieldModel field(bytes_);
     const vec2 jitter = (shref::hash22(vec2(0.0f, 1.0f)) - 0.5f) * 0.002f; // boil tick 0
-    for (float outline : {0.6f, 1.0f, 0.3f, 0.05f}) {
+    for (float outline : {0.6f, 1.0f, 0.3f, 0.12f, 0.05f, 0.0f}) {
         SCOPED_TRACE("Outline " + std::to_string(outline));
         Start({{"Outline", outline}, {"Stars", 0.0f}, {"Lines", 0.0f}, {"Scribble", 0.0f}});
         const Frame f = Draw();
-        const float outer = 0.5f - 0.25f * outline;
+        const float outer = glref::OutlineOuterLevel(outline);
         int bad = 0, band = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 const vec4 in = Input(x, y);
                 const float b = field.Blur(PixelUV(x, y) + jitter);
-                if (std::fabs(outer - 0.47f) < 1e-6f && std::fabs(b - 0.47f) < 0.01f)
-                    continue; // a hard step where the edges meet
+                if (outline <= glref::kOutlineMeet && std::fabs(b - outer) < 0.01f)
+                    continue; // the band's hard edge
                 const auto expectedAt = [&](float blur) {
-                    const float ol = shref::fxSmoothstep(outer, 0.47f, blur) * (1.0f - in.w);
+                    const float ol = glref::OutlineBand(outline, blur) * (1.0f - in.w);
                     const float aa = std::max(in.w, ol);
                     return shref::safePM(vec4(shref::mixv(shref::straight(in), vec3(1.0f), ol) * aa, aa));
                 };
@@ -285,6 +294,77 @@ TEST_F(GlimboFrames, WithoutMarksTheBodyShowsThroughInsideAWhiteOutline)
             EXPECT_GT(band, 60) << "an outline all around the body";
         }
     }
+}
+
+TEST_F(GlimboFrames, OutlineBandNarrowsSteadilyToNothing)
+{
+    // A wide body with a slot cut into its edge: along the straight edge the large blur is
+    // 0.5 on the silhouette, inside the slot it is higher than that although the input
+    // there is transparent, which is where a band that only narrows would never vanish.
+    // The marks are off, so only the band adds white (the body's colours are warm).
+    const float edgeX = 0.5f * kW, slotX = 0.35f * kW, slotY = 0.5f * kH, slotHalf = 0.08f * kH;
+    const auto distance = [&](int x, int y) {
+        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+        const float inSlot = std::max(slotX - px, std::fabs(py - slotY) - slotHalf);
+        return std::max(px - edgeX, -inSlot);
+    };
+    bytes_ = BodyBytes(distance);
+    picture_.UploadPicture(kW, kH, bytes_.data());
+    int ring = 0; // body pixels next to outside ones: one ring of pixels around the body
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ring += distance(x, y) < 0.0f && (distance(x - 1, y) >= 0.0f || distance(x + 1, y) >= 0.0f ||
+                                              distance(x, y - 1) >= 0.0f || distance(x, y + 1) >= 0.0f);
+    const float ringShare = float(ring) / float(kW * kH);
+
+    // How much of the frame the band paints white: per pixel the rise of its darkest
+    // premultiplied channel, so that a transparent pixel turned opaque white counts 1.
+    const auto whiteShare = [&](const Frame& f) {
+        double sum = 0.0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const vec4 p = At(f, x, y), in = Input(x, y);
+                sum += std::min(p.x, std::min(p.y, p.z)) - std::min(in.x, std::min(in.y, in.z));
+            }
+        return float(sum / double(kW * kH));
+    };
+
+    const float outlines[] = {0.0f,    0.02f, 0.04f,   0.06f, 0.08f, 0.1f, 0.11f,
+                              0.1199f, 0.12f, 0.1201f, 0.2f,  0.3f,  0.6f, 1.0f};
+    std::vector<float> shares;
+    std::string table = "white share of the frame:";
+    for (float outline : outlines) {
+        Start({{"Outline", outline}, {"Stars", 0.0f}, {"Lines", 0.0f}, {"Scribble", 0.0f}});
+        const Frame f = Draw();
+        shares.push_back(whiteShare(f));
+        table += "\n  Outline " + std::to_string(outline) + ": " + std::to_string(shares.back());
+        if (outline == 0.0f) {
+            // No band at all: the frame is the input.
+            int touched = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        touched += std::fabs(At(f, x, y)[c] - Input(x, y)[c]) > 1e-5f;
+            EXPECT_EQ(touched, 0) << "channels changed at Outline 0";
+        }
+    }
+    SCOPED_TRACE(table + "\n  one ring of pixels: " + std::to_string(ringShare));
+
+    // Moving Outline by 0.02 moves the band's outer level by 0.005 of the large blur, a
+    // fraction of a pixel where the blur falls off the silhouette, and below 0.12 changes
+    // its strength by a sixth: neither adds a ring of pixels around the body. A jump
+    // (the whole background turning white) is hundreds of rings.
+    constexpr float kOutlineStep = 0.02f;
+    constexpr float kRounding = 1e-6f;
+    for (std::size_t i = 1; i < shares.size(); ++i) {
+        SCOPED_TRACE("Outline " + std::to_string(outlines[i - 1]) + " to " + std::to_string(outlines[i]));
+        EXPECT_GE(shares[i], shares[i - 1] - kRounding) << "the band shrank as Outline grew";
+        const float allowed = ringShare * std::max(1.0f, (outlines[i] - outlines[i - 1]) / kOutlineStep);
+        EXPECT_LE(shares[i] - shares[i - 1], allowed);
+    }
+    EXPECT_GT(shares.back(), 2.0f * shares[std::size_t(std::find(std::begin(outlines), std::end(outlines), 0.1201f) -
+                                                    std::begin(outlines))])
+        << "the band keeps widening above 0.12";
 }
 
 TEST_F(GlimboFrames, MarksStayInTheRingAndKeepTheBodyAndBackground)

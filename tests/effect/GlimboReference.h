@@ -29,6 +29,28 @@ struct Params {
 
 constexpr float kCell = 0.09f; // cell size in P units
 
+// The outline band: outside the silhouette it is white from large blur 0.47 inwards and
+// fades out down to the outer level 0.5 - 0.25 Outline, which moves out as Outline grows.
+constexpr float kOutlineWhiteFrom = 0.47f;
+constexpr float kOutlineSilhouette = 0.5f;
+constexpr float kOutlineReach = 0.25f;
+// Where the outer level reaches 0.47 and the fade has no room left.
+constexpr float kOutlineMeet = 0.12f;
+
+inline float OutlineOuterLevel(float outline) { return kOutlineSilhouette - kOutlineReach * outline; }
+
+// The band's strength at large blur `blur`, before the person mask takes the body out.
+// From 0.12 down there is no room for the fade: the band ends at its outer level, which
+// keeps moving in towards the silhouette, and its strength falls with Outline so that 0
+// draws no band at all.
+inline float OutlineBand(float outline, float blur)
+{
+    const float outer = OutlineOuterLevel(outline);
+    if (outline > kOutlineMeet)
+        return shref::fxSmoothstep(outer, kOutlineWhiteFrom, blur);
+    return outline / kOutlineMeet * shref::stepf(outer, blur);
+}
+
 // The random numbers the drawing takes per boil tick. By default they come from the CPU
 // hashes; a test may hand in the values the GPU's own hashes produced for the same
 // arguments, because the hashes amplify float rounding (they are checked on their own).
@@ -158,11 +180,10 @@ inline Pixel EffectPixel(const shref::Inputs& in, const Params& p, const Randoms
     // Outline band of the large blur, read at a position that jitters by up to 0.001 uv.
     const vec2 jit = (rnd.jitter - 0.5f) * 0.002f;
     const vec4 F2 = field(in, uv + jit);
-    // Below Outline 0.12 the edges swap and the ramp falls; at 0.12 it is a hard step.
-    const float outer = 0.5f - p.Outline * 0.25f;
-    if (std::fabs(outer - 0.47f) < 1e-6f)
-        c.Near(F2.z, 0.47f, 2e-3f);
-    const float ol = fxSmoothstep(outer, 0.47f, F2.z) * (1.0f - m);
+    // From 0.12 down the band has a hard edge at its outer level.
+    if (p.Outline <= kOutlineMeet)
+        c.Near(F2.z, OutlineOuterLevel(p.Outline), 2e-3f);
+    const float ol = OutlineBand(p.Outline, F2.z) * (1.0f - m);
     vec3 col = mixv(s, vec3(1.0f), ol);
     float aa = std::max(s4.w, ol);
 
