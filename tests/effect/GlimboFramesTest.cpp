@@ -51,6 +51,8 @@ float BodyDistance(vec2 uv)
     return (std::sqrt(x * x + y * y) - 1.0f) * 0.2f;
 }
 
+vec2 PixelUV(int x, int y) { return {(float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH}; }
+
 // Warm colours only, so that the mark colour (blue at the default hue) and the white of
 // the outline stand out.
 vec3 PerformerColour(vec2 uv) { return {0.95f - 0.3f * uv.y, 0.35f + 0.4f * uv.x, 0.1f + 0.15f * uv.y}; }
@@ -62,9 +64,8 @@ template <typename D> std::vector<uint8_t> BodyBytes(D pixels)
     std::vector<uint8_t> rgba;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-            const vec2 uv((float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH);
             const float a = shref::clampf(0.5f - pixels(x, y), 0.0f, 1.0f);
-            const vec3 c = PerformerColour(uv);
+            const vec3 c = PerformerColour(PixelUV(x, y));
             for (float v : {c.x * a, c.y * a, c.z * a, a})
                 rgba.push_back(uint8_t(std::lround(v * 255.0f)));
         }
@@ -73,7 +74,7 @@ template <typename D> std::vector<uint8_t> BodyBytes(D pixels)
 
 std::vector<uint8_t> PerformerBytes()
 {
-    return BodyBytes([](int x, int y) { return BodyDistance(vec2((float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH)) * kH; });
+    return BodyBytes([](int x, int y) { return BodyDistance(PixelUV(x, y)) * kH; });
 }
 
 using Frame = std::vector<float>; // RGBA floats, rows bottom to top
@@ -83,8 +84,6 @@ vec4 At(const Frame& f, int x, int y)
     const float* t = &f[(std::size_t(y) * kW + x) * 4];
     return {t[0], t[1], t[2], t[3]};
 }
-
-vec2 PixelUV(int x, int y) { return {(float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH}; }
 
 // The mask field the framework builds from the picture (mask pass and both blurs), on the
 // CPU. Its b channel, the large blur, places the outline and the ring of marks.
