@@ -13,7 +13,15 @@ constexpr int kRgbaChannels = 4;
 
 GLint InternalFormat(PixelFormat format)
 {
-    return format == PixelFormat::RGBA32F ? GL_RGBA32F : GL_RGBA8;
+    switch (format) {
+    case PixelFormat::RGBA32F:
+        return GL_RGBA32F;
+    case PixelFormat::RGBA16F:
+        return GL_RGBA16F;
+    case PixelFormat::RGBA8:
+        break;
+    }
+    return GL_RGBA8;
 }
 
 } // namespace

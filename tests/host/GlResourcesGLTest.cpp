@@ -54,11 +54,20 @@ TEST_F(GlResourcesTest, PictureGoesToTheLowerLeftAndTheRestStaysClear)
 
 TEST_F(GlResourcesTest, FloatTargetsKeepValuesOutsideZeroToOne)
 {
-    auto target = Framebuffer::Create(2, 1, PixelFormat::RGBA32F);
-    ASSERT_TRUE(target) << target.Error();
-    const std::vector<float> picture = {-1.5f, 0.125f, 1e6f, 3.0f, 0.1f, -0.0f, 2.0f, 1.0f};
-    target->Colour().UploadPicture(2, 1, picture.data());
-    EXPECT_EQ(ffglhost::ReadPixelsRGBAFloat(target->Id(), {0, 0, 2, 1}), picture);
+    // Half floats hold these exactly too (1e6 is beyond them, 6e4 is not).
+    const struct {
+        PixelFormat format;
+        std::vector<float> picture;
+    } cases[] = {
+        {PixelFormat::RGBA32F, {-1.5f, 0.125f, 1e6f, 3.0f, 0.1f, -0.0f, 2.0f, 1.0f}},
+        {PixelFormat::RGBA16F, {-1.5f, 0.125f, 6e4f, 3.0f, 0.5f, -0.0f, 2.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        auto target = Framebuffer::Create(2, 1, c.format);
+        ASSERT_TRUE(target) << target.Error();
+        target->Colour().UploadPicture(2, 1, c.picture.data());
+        EXPECT_EQ(ffglhost::ReadPixelsRGBAFloat(target->Id(), {0, 0, 2, 1}), c.picture);
+    }
 }
 
 TEST_F(GlResourcesTest, ClearFillsEverythingAndRestoresClearColourAndScissor)
