@@ -49,9 +49,11 @@ protected:
     }
 };
 
-// A 6 x 4 picture inside an 8 x 8 texture; each pixel's colour encodes its position.
+// A 6 x 4 opaque picture inside an 8 x 8 texture; each pixel's red and green encode its
+// position, its blue is the same everywhere.
 struct SmallPicture {
     static constexpr uint32_t kWidth = 6, kHeight = 4;
+    static constexpr uint8_t kBlue = 200;
     Texture2D texture = Texture2D::Create(8, 8, PixelFormat::RGBA8);
     std::vector<uint8_t> rgba;
 
@@ -61,7 +63,7 @@ struct SmallPicture {
             for (uint32_t x = 0; x < kWidth; ++x) {
                 rgba.push_back(uint8_t(40 * x));
                 rgba.push_back(uint8_t(60 * y));
-                rgba.push_back(200);
+                rgba.push_back(kBlue);
                 rgba.push_back(255);
             }
         texture.UploadPicture(kWidth, kHeight, rgba.data());
@@ -394,12 +396,21 @@ TEST_F(InstanceTest, ParametersBeyondTheirRangesStillGiveValidPremultipliedOutpu
 }
 
 // A viewport much taller than wide asks for a field taller than the largest GL texture
-// (1 x 48 would be 480 x 23 040): the field's height is held and the frame draws.
+// (1 x 48 would be 480 x 23 040): the field's height is held and the frame draws. The
+// picture is opaque, so the effect keeps all of it as the body: the whole strip must come
+// out opaque, in the picture's blue (the same in every pixel, whatever the stretch). The
+// picture fills its texture: stretched this far, a picture in the corner of a larger one
+// would take in its padding along the far edges.
 TEST_F(InstanceTest, AThinStripOfAViewportStillDraws)
 {
+    // What an 8-bit target on the way (the scaled output) may round by.
+    constexpr float kByteRounding = 0.5f / 255.0f;
     auto library = Load(GlimboPath());
     ASSERT_TRUE(library);
-    SmallPicture picture;
+    const SmallPicture small;
+    Texture2D tight = Texture2D::Create(SmallPicture::kWidth, SmallPicture::kHeight, PixelFormat::RGBA8);
+    tight.UploadPicture(SmallPicture::kWidth, SmallPicture::kHeight, small.rgba.data());
+    const InputTexture input = InputTexture::Whole(tight);
     for (const auto& [width, height] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 48}, {2, 40}, {48, 1}}) {
         SCOPED_TRACE(testing::Message() << width << " x " << height);
         auto output = Framebuffer::Create(width, height, PixelFormat::RGBA32F);
@@ -410,13 +421,18 @@ TEST_F(InstanceTest, AThinStripOfAViewportStillDraws)
         glViewport(0, 0, GLsizei(width), GLsizei(height));
         for (int frame = 0; frame < 2; ++frame) {
             instance->SetTime(frame / 30.0);
-            ASSERT_EQ(instance->ProcessFrame(picture.Input(), output->Id()), FF_SUCCESS);
+            ASSERT_EQ(instance->ProcessFrame(input, output->Id()), FF_SUCCESS);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         const std::vector<float> pixels = ReadPixelsRGBAFloat(output->Id(), {0, 0, width, height});
-        for (size_t i = 0; i < pixels.size(); i += 4)
-            ASSERT_TRUE(std::isfinite(pixels[i + 3]) && pixels[i + 3] >= 0.0f && pixels[i + 3] <= 1.0f) << i / 4;
+        int notOpaque = 0, notBlue = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            notOpaque += std::fabs(pixels[i + 3] - 1.0f) > kByteRounding;
+            notBlue += std::fabs(pixels[i + 2] - SmallPicture::kBlue / 255.0f) > kByteRounding;
+        }
+        EXPECT_EQ(notOpaque, 0) << "pixels that are not opaque";
+        EXPECT_EQ(notBlue, 0) << "pixels not in the picture's blue";
     }
 }
 
