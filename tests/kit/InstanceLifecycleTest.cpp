@@ -428,8 +428,9 @@ TEST_F(InstanceTest, AThinStripOfAViewportStillDraws)
         const std::vector<float> pixels = ReadPixelsRGBAFloat(output->Id(), {0, 0, width, height});
         int notOpaque = 0, notBlue = 0;
         for (size_t i = 0; i < pixels.size(); i += 4) {
-            notOpaque += std::fabs(pixels[i + 3] - 1.0f) > kByteRounding;
-            notBlue += std::fabs(pixels[i + 2] - SmallPicture::kBlue / 255.0f) > kByteRounding;
+            // Written so that a NaN counts as wrong.
+            notOpaque += !(std::fabs(pixels[i + 3] - 1.0f) <= kByteRounding);
+            notBlue += !(std::fabs(pixels[i + 2] - SmallPicture::kBlue / 255.0f) <= kByteRounding);
         }
         EXPECT_EQ(notOpaque, 0) << "pixels that are not opaque";
         EXPECT_EQ(notBlue, 0) << "pixels not in the picture's blue";
