@@ -13,6 +13,7 @@
 #include "FrameworkPrograms.h"
 #include "PerfLog.h"
 #include "PipelineState.h"
+#include "StabilisationPasses.h"
 #include "ffglqs/Effect.h"
 
 #include <optional>
@@ -64,8 +65,9 @@ private:
     // Render's steps (FXBaseRender.cpp).
     std::optional<float> ReadParam(const char* name) const;
     bool EnsureFieldTargets(fx::Size size);
-    // The "stab" stage: returns the input texture every later pass reads.
-    GLuint StabiliseInput(const FFGLTextureStruct& input, fx::Size stabilisedSize);
+    // The "stab" stage: returns the input every later pass reads, the stabilised copy when
+    // it ran, else the host's texture as it is.
+    FrameInput StabiliseInput(const FrameInput& host, fx::Size stabilisedSize);
     // The "fields" stage after the mask passes: smoothing, motion, frame step, physics.
     void UpdateFields(GLuint inputTexture, fx::Vec2f maxUV);
     // The "hist", "pre" and "state" stages, for effects that enable them.

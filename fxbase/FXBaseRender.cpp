@@ -48,7 +48,7 @@ bool FXBase::EnsureFieldTargets(fx::Size size)
     return true;
 }
 
-GLuint FXBase::StabiliseInput(const FFGLTextureStruct& input, fx::Size stabilisedSize)
+FrameInput FXBase::StabiliseInput(const FrameInput& host, fx::Size stabilisedSize)
 {
     const float edgeSmooth = fx::EdgeSmooth(ReadParam(fxparam::kEdgeSmooth));
     fx::StabilisationRequest request;
@@ -63,12 +63,13 @@ GLuint FXBase::StabiliseInput(const FFGLTextureStruct& input, fx::Size stabilise
             return CreateTemporalPairs(size, stabilisedInput, withRevealPair ? &reveal : nullptr);
         });
     if (!frame.runStabiliser)
-        return input.Handle;
+        return host;
 
     // The blend floors use the frame step the previous frame stored.
     const float dt = pipeline.frameStep.dt;
     InputStabiliserInputs stabiliser;
-    stabiliser.inputTexture = input.Handle;
+    stabiliser.inputTexture = host.texture;
+    stabiliser.maxUV = host.maxUV;
     stabiliser.amin = fx::StabiliserBlendFloor(edgeSmooth, dt);
     stabiliser.warm = frame.stabiliserWarm;
     RunInputStabiliser(stabiliser, Program(FrameworkProgram::InputStabiliser), quad, stabilisedInput);
@@ -79,7 +80,7 @@ GLuint FXBase::StabiliseInput(const FFGLTextureStruct& input, fx::Size stabilise
         revealInputs.warm = frame.revealWarm;
         RunRevealPass(revealInputs, Program(FrameworkProgram::Reveal), quad, stabilisedInput, reveal);
     }
-    return stabilisedInput.Current().GetTextureID();
+    return {stabilisedInput.Current().GetTextureID(), fx::kStabilisedMaxUV};
 }
 
 void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
@@ -126,8 +127,9 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     mask.maskMode = fx::MaskMode(ReadParam(fxparam::kMaskSource), ReadParam(fxparam::kScope));
     mask.lumaKey = fx::LumaKey(ReadParam(fxparam::kLumaKey));
     mask.fieldHeight = fieldHeight;
-    mask.maxUV = fx::MaxUV({int(input->Width), int(input->Height)},
-                           {int(input->HardwareWidth), int(input->HardwareHeight)});
+    const fx::Size picture{int(input->Width), int(input->Height)};
+    const FrameInput hostInput{input->Handle,
+                               fx::MaxUV(picture, {int(input->HardwareWidth), int(input->HardwareHeight)})};
 
     GLint hostViewport[4];
     glGetIntegerv(GL_VIEWPORT, hostViewport);
@@ -136,9 +138,10 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     const fx::ScaledOutput scaled = fx::ScaledOutputSize(hostViewport[2], hostViewport[3], renderScale);
 
     MarkPassStage(passTimer, PassStage::Stab);
-    const fx::Size stabilisedSize = fx::StabilisedInputSize(
-        {int(input->HardwareWidth), int(input->HardwareHeight)}, renderScale, scaled.size);
-    mask.inputTexture = StabiliseInput(*input, stabilisedSize);
+    const FrameInput frameInput =
+        StabiliseInput(hostInput, fx::StabilisedInputSize(picture, renderScale, scaled.size));
+    mask.inputTexture = frameInput.texture;
+    mask.maxUV = frameInput.maxUV;
 
     MarkPassStage(passTimer, PassStage::Fields);
     RunMaskFieldPasses(mask, Program(FrameworkProgram::Mask), Program(FrameworkProgram::Blur), quad, fields);

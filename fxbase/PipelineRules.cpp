@@ -39,7 +39,8 @@ Vec2f VerticalBlurStep(int fieldHeight) { return {0.0f, FieldTexel(fieldHeight).
 
 Vec2f MaxUV(Size picture, Size hardware) {
     auto axis = [](int inside, int allocated) {
-        return allocated > 0 ? static_cast<float>(inside) / static_cast<float>(allocated) : 1.0f;
+        const int texture = std::max(inside, allocated);
+        return texture > 0 ? static_cast<float>(inside) / static_cast<float>(texture) : 1.0f;
     };
     return {axis(picture.width, hardware.width), axis(picture.height, hardware.height)};
 }
@@ -91,8 +92,8 @@ ScaledOutput ScaledOutputSize(int viewportWidth, int viewportHeight, float rende
     return {{std::max(kMinScaledSide, w), std::max(kMinScaledSide, h)}, h};
 }
 
-Size StabilisedInputSize(Size inputHardware, float renderScale, Size scaledOutput) {
-    Size s{std::max(1, inputHardware.width), std::max(1, inputHardware.height)};
+Size StabilisedInputSize(Size picture, float renderScale, Size scaledOutput) {
+    Size s{std::max(1, picture.width), std::max(1, picture.height)};
     if (RendersScaled(renderScale)) {
         s.width = std::max(1, std::min(s.width, scaledOutput.width));
         s.height = std::max(1, std::min(s.height, scaledOutput.height));

@@ -43,7 +43,9 @@ Vec2f FieldTexel(int fieldHeight);
 Vec2f HorizontalBlurStep();
 Vec2f VerticalBlurStep(int fieldHeight);
 
-// picture size / input texture size; a degenerate texture size maps to 1 on that axis.
+// picture size / input texture size. A texture is never smaller than the picture it holds,
+// so a record whose texture size is 0 or below the picture's means the picture fills the
+// texture on that axis (1).
 Vec2f MaxUV(Size picture, Size hardware);
 
 // ---- Mask source --------------------------------------------------------------------------
@@ -86,9 +88,13 @@ struct ScaledOutput {
 };
 ScaledOutput ScaledOutputSize(int viewportWidth, int viewportHeight, float renderScale);
 
-// The stabilised input copies the whole input texture; when rendering scaled it need not be
-// larger than the output, so every later pass reads a texture no larger than the output.
-Size StabilisedInputSize(Size inputHardware, float renderScale, Size scaledOutput);
+// The stabilised input is a copy of the picture alone, without the texture's padding, so
+// that a padded texture gives the same frames as a tight one. When rendering scaled it need
+// not be larger than the output, so every later pass reads a texture no larger than the
+// output. Each side is at least 1.
+Size StabilisedInputSize(Size picture, float renderScale, Size scaledOutput);
+// `maxUV` of every pass that reads the stabilised copy: the picture is all of it.
+inline constexpr Vec2f kStabilisedMaxUV{1.0f, 1.0f};
 
 // ---- Pixel budgets ------------------------------------------------------------------------
 

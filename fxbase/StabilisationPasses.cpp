@@ -26,6 +26,7 @@ void RunInputStabiliser(const InputStabiliserInputs& in, const ffglex::FFGLShade
         OffscreenPass pass(stabilised.Next(), program);
         pass.BindTexture("inputTexture", 0, in.inputTexture);
         pass.BindTexture("prevTex", 1, stabilised.Current().GetTextureID());
+        program.Set("maxUV", in.maxUV.x, in.maxUV.y);
         program.Set("amin", in.amin);
         program.Set("warm", fx::WarmUniform(in.warm));
         pass.Draw(quad);

@@ -1,5 +1,5 @@
 // The two temporal filters of the performer's mask: the input stabiliser (alpha of the
-// whole input texture, at the stabilised input's size) and the mask smoothing (all four
+// picture, at the stabilised input's size) and the mask smoothing (all four
 // channels of the mask field, at field size). Each runs one pass into the other member of
 // its pair and flips it; the warm-up counters stay with the caller (fx::AdvanceStabilisation
 // gives the stabiliser's `warm`, fx::ConsumeWarmUp the mask smoothing's).
@@ -13,20 +13,28 @@ class FFGLScreenQuad;
 class FFGLShader;
 }
 
+// The input of the passes after the stabilisation step, and where the picture lies in it.
+struct FrameInput {
+    GLuint texture = 0;
+    fx::Vec2f maxUV;
+};
+
 // Creates the stabilised input pair (RGBA8) at `size` and, when `reveal` is given, the
-// reveal pair (RGBA8) at the same size; both start transparent so that no history is read
-// from uninitialised memory. On any failure both pairs are released and false is returned,
-// so a half-made group is never used and the next frame tries again.
+// reveal pair (RGBA8) at the same size; both start transparent so that no history is read from uninitialised
+// memory. On any failure both pairs are released and false is returned, so a half-made group
+// is never used and the next frame tries again.
 bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal);
 
 struct InputStabiliserInputs {
-    GLuint inputTexture = 0; // the host's input texture
-    float amin = 1.0f;       // fx::StabiliserBlendFloor
+    GLuint inputTexture = 0;        // the host's input texture
+    float amin = 1.0f;              // fx::StabiliserBlendFloor
     bool warm = false;
+    fx::Vec2f maxUV{1.0f, 1.0f};    // where the picture lies in the host's texture
 };
 
-// Reads the host's input and the current member of `stabilised`; afterwards
-// `stabilised.Current()` is this frame's input texture for every later pass.
+// Copies the picture (the host's texture over 0..maxUV) onto the whole of the other member
+// of `stabilised`, blending alpha with the current member; afterwards `stabilised.Current()`
+// is this frame's input texture for every later pass, read with fx::kStabilisedMaxUV.
 void RunInputStabiliser(const InputStabiliserInputs& in, const ffglex::FFGLShader& program,
                         const ffglex::FFGLScreenQuad& quad, TargetPair& stabilised);
 

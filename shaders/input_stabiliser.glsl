@@ -1,9 +1,12 @@
 #version 410 core
-// Input stabiliser: a copy of the whole input texture whose alpha follows small changes
-// slowly and large ones at once, so a keyed edge stops flickering without lagging behind
-// real movement. Colour is never smoothed, only filled in where the alpha has vanished.
+// Input stabiliser: a copy of the picture whose alpha follows small changes slowly and large
+// ones at once, so a keyed edge stops flickering without lagging behind real movement.
+// Colour is never smoothed, only filled in where the alpha has vanished. The copy covers the
+// picture alone, never the padding of a larger host texture, so its texels never blend the
+// padding in.
 
 uniform sampler2D inputTexture; // the host's input, premultiplied
+uniform vec2 maxUV;             // the picture's corner in the host's texture
 uniform sampler2D prevTex;      // last frame's stabilised copy, premultiplied
 uniform float amin;             // smallest share of the new frame per frame
 uniform float warm;             // 0 while the history is being filled: pass through
@@ -20,7 +23,7 @@ const float kPrevColourAlpha = 1e-3;
 
 void main()
 {
-    vec4 c = texture(inputTexture, uv);
+    vec4 c = texture(inputTexture, uv * maxUV);
     vec4 p = texture(prevTex, uv);
 
     float k = clamp(amin + smoothstep(kSmallChange, kLargeChange, abs(c.a - p.a)), 0.0, 1.0);

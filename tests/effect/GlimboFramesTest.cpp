@@ -588,23 +588,58 @@ TEST_F(GlimboFrames, EveryFrameIsValidPremultipliedColour)
 
 TEST_F(GlimboFrames, PictureInALargerTextureDrawsAsATightOne)
 {
-    // The same picture in the lower-left corner of a texture whose remainder is opaque red:
-    // nothing of the padding may show, and everything must line up with the tight texture.
-    std::vector<uint8_t> padded(std::size_t(256) * 128 * 4);
-    for (std::size_t i = 0; i < padded.size(); i += 4)
-        padded[i] = padded[i + 3] = 255;
-    for (int y = 0; y < kH; ++y)
-        std::copy_n(&bytes_[std::size_t(y) * kW * 4], kW * 4, &padded[std::size_t(y) * 256 * 4]);
-    Texture2D big = Texture2D::Create(256, 128, PixelFormat::RGBA8);
-    big.UploadPicture(256, 128, padded.data());
+    // The same picture in the lower-left corner of a 256 x 256 texture whose remainder is
+    // padding: nothing of the padding may show, and everything must line up with the tight
+    // texture, at every render scale, with the stabilised copy (the default Edge_Smooth)
+    // and without it (the host's texture read directly).
+    constexpr int kPaddedSide = 256;
+    struct Padding {
+        const char* what;
+        uint8_t rgba[4];
+    };
+    const Padding paddings[] = {{"opaque red", {255, 0, 0, 255}}, {"transparent", {0, 0, 0, 0}}};
+    std::vector<Texture2D> padded;
+    for (const Padding& padding : paddings) {
+        std::vector<uint8_t> texels(std::size_t(kPaddedSide) * kPaddedSide * 4);
+        for (std::size_t i = 0; i < texels.size(); i += 4)
+            std::copy_n(padding.rgba, 4, &texels[i]);
+        for (int y = 0; y < kH; ++y)
+            std::copy_n(&bytes_[std::size_t(y) * kW * 4], kW * 4, &texels[std::size_t(y) * kPaddedSide * 4]);
+        padded.push_back(Texture2D::Create(kPaddedSide, kPaddedSide, PixelFormat::RGBA8));
+        padded.back().UploadPicture(kPaddedSide, kPaddedSide, texels.data());
+    }
 
-    Start();
-    const Frame tight = Draw();
-    Start();
-    const Frame inBig = Draw(InputTexture::Picture(big, kW, kH));
-    const auto changed = Changed(tight, inBig, 2e-3f);
-    EXPECT_TRUE(changed.empty()) << changed.size() << " pixels differ, the first at " << changed[0].first << ", "
-                                 << changed[0].second;
+    struct Smoothing {
+        float edgeSmooth;
+        int frames; // the stabiliser's two cold frames, then one that blends with the last
+    };
+    for (const Smoothing smoothing : {Smoothing{0.8f, 3}, Smoothing{0.0f, 1}}) {
+        for (const char* scale : {"Full", "75%", "50%"}) {
+            SCOPED_TRACE(std::string("Render_Scale ") + scale + ", Edge_Smooth " +
+                         std::to_string(smoothing.edgeSmooth));
+            const auto drawn = [&](const InputTexture& input) {
+                Start({{"Edge_Smooth", smoothing.edgeSmooth}});
+                EXPECT_TRUE(instance_->SetParameter("Render_Scale", scale));
+                Frame f;
+                for (int i = 0; i < smoothing.frames; ++i)
+                    f = Draw(input);
+                return f;
+            };
+            const Frame tight = drawn(InputTexture::Picture(picture_, kW, kH));
+            for (std::size_t p = 0; p < padded.size(); ++p) {
+                SCOPED_TRACE(std::string("padding ") + paddings[p].what);
+                const Frame inBig = drawn(InputTexture::Picture(padded[p], kW, kH));
+                // The two address the same texels through differently rounded coordinates,
+                // which may tip an 8-bit filter weight: one level, at a few pixels.
+                const auto changed = Changed(tight, inBig, 1.0f / 255.0f + 1e-4f);
+                float worst = 0.0f;
+                for (std::size_t i = 0; i < tight.size(); ++i)
+                    worst = std::max(worst, std::fabs(tight[i] - inBig[i]));
+                EXPECT_TRUE(changed.empty()) << changed.size() << " pixels differ by up to " << worst
+                                             << ", the first at " << changed[0].first << ", " << changed[0].second;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -95,25 +95,26 @@ TEST(ScaledOutputSize, RoundsEachSideAndRaisesItTo16) {
     }
 }
 
-TEST(StabilisedInputSize, FollowsTheInputTextureAndIsLimitedWhenScaled) {
+TEST(StabilisedInputSize, FollowsThePictureAndIsLimitedWhenScaled) {
     struct Case {
         const char* what;
-        Size hardware;
+        Size picture;
         float scale;
         Size scaled;
         Size expected;
     };
     const std::vector<Case> cases = {
-        {"full scale keeps the texture size", {2048, 2048}, 1.0f, {1920, 1080}, {2048, 2048}},
+        {"full scale keeps the picture size", {1920, 1080}, 1.0f, {1920, 1080}, {1920, 1080}},
+        {"a picture smaller than the viewport", {192, 108}, 1.0f, {1920, 1080}, {192, 108}},
         {"0.999 is still full scale", {5120, 2880}, 0.999f, {5115, 2877}, {5120, 2880}},
         {"scaled: both sides limited", {5120, 2880}, 0.75f, {3840, 2160}, {3840, 2160}},
         {"scaled: only the larger side", {4096, 1024}, 0.75f, {3840, 2160}, {3840, 1024}},
         {"scaled: a small input is kept", {1280, 720}, 0.5f, {1920, 1080}, {1280, 720}},
-        {"an empty texture still gets one texel", {0, 0}, 1.0f, {16, 16}, {1, 1}},
+        {"an empty picture still gets one texel", {0, 0}, 1.0f, {16, 16}, {1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(fx::StabilisedInputSize(c.hardware, c.scale, c.scaled), c.expected);
+        EXPECT_EQ(fx::StabilisedInputSize(c.picture, c.scale, c.scaled), c.expected);
     }
 }
 
@@ -170,6 +171,10 @@ TEST(MaxUV, IsPictureOverTextureSize) {
     const fx::Vec2f degenerate = fx::MaxUV({12, 8}, {0, 16});
     EXPECT_EQ(degenerate.x, 1.0f);
     EXPECT_EQ(degenerate.y, 0.5f);
+    // No texture is smaller than its picture: a record that says so means the picture fills it.
+    const fx::Vec2f small = fx::MaxUV({128, 72}, {64, 80});
+    EXPECT_EQ(small.x, 1.0f);
+    EXPECT_EQ(small.y, 72.0f / 80.0f);
 }
 
 // ---- Mask source -----------------------------------------------------------------------------

@@ -65,14 +65,14 @@ const Settings kStabiliserSettings[] = {{0.28f, true}, {0.1f, true}, {0.55f, tru
 class InputStabiliserPass : public TemporalGlTest {
 protected:
     // One pass into a float pair holding `previous`; returns what it wrote.
-    Image Run(const Image& input, const Image& previous, Settings s)
+    Image Run(const Image& input, const Image& previous, Settings s, fx::Vec2f maxUV = {1, 1})
     {
         const ffglex::FFGLFBO inputTexture = MakeTexture(input);
         TargetPair pair;
         EXPECT_TRUE(pair.Create(previous.width, previous.height, GL_RGBA32F));
         Fill(pair, previous);
         const int before = pair.CurrentIndex();
-        RunInputStabiliser({inputTexture.GetTextureID(), s.amin, s.warm}, stabiliser, quad, pair);
+        RunInputStabiliser({inputTexture.GetTextureID(), s.amin, s.warm, maxUV}, stabiliser, quad, pair);
         EXPECT_NE(pair.CurrentIndex(), before) << "the pair flips";
         return Read(pair.Current());
     }
@@ -99,6 +99,30 @@ TEST_F(InputStabiliserPass, MatchesTheReferenceWhenTheCopyIsSmaller)
         SCOPED_TRACE(testing::Message() << "amin " << s.amin << " warm " << s.warm);
         ExpectNear(Run(input, previous, s), temporalref::Stabilise(input, previous, s.amin, s.warm), kFloat,
                    "stabilised input");
+    }
+}
+
+// The copy covers the picture alone. A picture in the lower-left corner of a larger texture
+// whose remainder is opaque magenta gives the copy of the picture in a tight texture, at the
+// picture's size (texels on texels) and smaller (texels between texels, up to the picture's
+// far edge): no texel blends the padding in.
+TEST_F(InputStabiliserPass, CopiesOnlyThePictureOfAPaddedTexture)
+{
+    constexpr int kPictureW = 12, kPictureH = 10, kTextureSide = 16;
+    const Image picture = StabiliserInput(kPictureW, kPictureH, 11);
+    Image padded(kTextureSide, kTextureSide, {1, 0, 1, 1});
+    for (int y = 0; y < kPictureH; ++y)
+        for (int x = 0; x < kPictureW; ++x)
+            padded.at(x, y) = picture.at(x, y);
+    const fx::Vec2f maxUV = fx::MaxUV({kPictureW, kPictureH}, {kTextureSide, kTextureSide});
+    for (const fx::Size copy : {fx::Size{kPictureW, kPictureH}, fx::Size{7, 5}}) {
+        const Image previous = StabiliserPrevious(copy.width, copy.height);
+        for (const Settings& s : kStabiliserSettings) {
+            SCOPED_TRACE(testing::Message() << copy.width << " x " << copy.height << " copy, amin " << s.amin
+                                            << " warm " << s.warm);
+            ExpectNear(Run(padded, previous, s, maxUV), temporalref::Stabilise(picture, previous, s.amin, s.warm),
+                       kFloat, "copy of the padded picture");
+        }
     }
 }
 

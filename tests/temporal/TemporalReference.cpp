@@ -36,13 +36,13 @@ Image AsBytes(Image image)
     return image;
 }
 
-Image Stabilise(const Image& input, const Image& prev, double amin, bool warm)
+Image Stabilise(const Image& input, const Image& prev, double amin, bool warm, double maxU, double maxV)
 {
     Image out(prev.width, prev.height);
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
             const double u = Centre(x, out.width), v = Centre(y, out.height);
-            const Rgba c = SampleLinear(input, u, v);
+            const Rgba c = SampleLinear(input, u * maxU, v * maxV);
             const Rgba p = SampleLinear(prev, u, v);
             // Small alpha changes move at the floor rate, large ones at once.
             const double k = std::clamp(amin + Smoothstep(0.1, 0.45, std::abs(c.a - p.a)), 0.0, 1.0);

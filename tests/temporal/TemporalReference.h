@@ -20,8 +20,9 @@ double Smoothstep(double edge0, double edge1, double x);
 Image AsFloats(Image image);
 Image AsBytes(Image image);
 
-// Input stabiliser into a target of prev's size; `input` may be of any size.
-Image Stabilise(const Image& input, const Image& prev, double amin, bool warm);
+// Input stabiliser into a target of prev's size. The copy covers the picture, which is the
+// lower-left (maxU, maxV) of `input`; `input` may be of any size.
+Image Stabilise(const Image& input, const Image& prev, double amin, bool warm, double maxU = 1, double maxV = 1);
 
 // Mask smoothing; cur and prev have the target's size.
 Image Smooth(const Image& cur, const Image& prev, double amin, bool warm);

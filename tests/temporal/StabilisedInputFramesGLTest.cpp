@@ -1,0 +1,156 @@
+// The input stabiliser as a host sees it, through plugMain on the headless host: what the
+// host's texture record says about the input's size.
+//
+// Frames here are wide strips: the analysis fields are 480 texels wide whatever the
+// picture, and a wide strip keeps them low, so that the frames stay cheap. The output goes into a float framebuffer, so that alpha reads
+// back exactly as the plug-in wrote it.
+#include "GlTest.h"
+
+#include "ffglhost/Framebuffer.h"
+#include "ffglhost/PixelReadBack.h"
+#include "ffglhost/PluginInstance.h"
+#include "ffglhost/PluginLibrary.h"
+#include "ffglhost/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace ffglhost;
+
+using Settings = std::vector<std::pair<std::string, float>>;
+using Frame = std::vector<float>; // RGBA floats, rows bottom to top
+
+// Premultiplied bytes of a straight mid-grey at alpha `a` (0..255).
+void PutGrey(std::vector<uint8_t>& rgba, std::size_t texel, int a)
+{
+    const auto grey = uint8_t(std::lround(0.5 * a));
+    rgba[4 * texel] = rgba[4 * texel + 1] = rgba[4 * texel + 2] = grey;
+    rgba[4 * texel + 3] = uint8_t(a);
+}
+
+class StabilisedInputFrames : public testsupport::GlTest {
+protected:
+    void SetUp() override
+    {
+        testsupport::GlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const char* path = std::getenv("VORGLIMBO_PLUGIN");
+        auto loaded = PluginLibrary::Load(path ? path : "VorGlimbo.so");
+        ASSERT_TRUE(loaded) << loaded.Error();
+        library = loaded.Take();
+    }
+    void TearDown() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+
+    // A host of one instance at a viewport of w x h.
+    struct Host {
+        Framebuffer output;
+        std::optional<PluginInstance> instance;
+        uint32_t width = 0, height = 0;
+    };
+
+    Host Start(uint32_t width, uint32_t height, const Settings& settings)
+    {
+        Host host;
+        host.width = width;
+        host.height = height;
+        auto fb = Framebuffer::Create(width, height, PixelFormat::RGBA32F);
+        EXPECT_TRUE(fb) << fb.Error();
+        if (fb)
+            host.output = fb.Take();
+        auto made = PluginInstance::Create(*library, {0, 0, width, height});
+        EXPECT_TRUE(made) << made.Error();
+        if (!made)
+            return host;
+        host.instance.emplace(made.Take());
+        for (const auto& [name, value] : settings) {
+            const Status set = host.instance->SetParameter(name, value);
+            EXPECT_TRUE(set) << name << ": " << set.Error();
+        }
+        return host;
+    }
+
+    // One frame at host time `seconds`.
+    static Frame Draw(Host& host, const InputTexture& input, double seconds)
+    {
+        if (!host.instance)
+            return Frame(std::size_t(host.width) * host.height * 4, NAN);
+        glBindFramebuffer(GL_FRAMEBUFFER, host.output.Id());
+        glViewport(0, 0, GLsizei(host.width), GLsizei(host.height));
+        host.output.Clear(0.3f, 0.0f, 0.6f, 1.0f); // anything the plug-in leaves shows
+        host.instance->SetTime(seconds);
+        EXPECT_EQ(host.instance->ProcessFrame(input, host.output.Id()), FF_SUCCESS);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ReadPixelsRGBAFloat(host.output.Id(), {0, 0, host.width, host.height});
+    }
+
+    std::unique_ptr<PluginLibrary> library;
+};
+
+// ---- the host's texture record ------------------------------------------------------------
+
+// Hosts fill in the texture's allocated size, and some leave it 0 or give less than the
+// picture. The picture is never larger than its texture, so such a record means the picture
+// fills it: every frame must equal the one from a correct record, with and without the
+// stabilised copy.
+TEST_F(StabilisedInputFrames, AHardwareSizeOfZeroOrBelowThePictureReadsAsThePicture)
+{
+    constexpr uint32_t kW = 128, kH = 32;
+    // An opaque upright ellipse with a soft edge, transparent around it.
+    std::vector<uint8_t> picture(std::size_t(kW) * kH * 4, 0);
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) {
+            const double dx = ((x + 0.5) / kW - 0.45) * kW / kH / 0.3, dy = ((y + 0.5) / kH - 0.5) / 0.4;
+            const double inside = std::clamp((1.0 - std::sqrt(dx * dx + dy * dy)) * 8.0 + 0.5, 0.0, 1.0);
+            PutGrey(picture, std::size_t(y) * kW + x, int(std::lround(255.0 * inside)));
+        }
+    Texture2D tight = Texture2D::Create(kW, kH, PixelFormat::RGBA8);
+    tight.UploadPicture(kW, kH, picture.data());
+    Texture2D large = Texture2D::Create(2 * kW, 2 * kH, PixelFormat::RGBA8);
+    large.UploadPicture(kW, kH, picture.data());
+
+    struct Record {
+        const char* what;
+        const Texture2D& texture;
+        uint32_t hardwareWidth, hardwareHeight;
+    };
+    const Record records[] = {
+        {"hardware 0 x 0", tight, 0, 0},
+        {"hardware below the picture", tight, kW / 2, kH / 2},
+        {"hardware below on one side", tight, kW, kH - 1},
+        {"hardware equal to the picture", tight, kW, kH},
+        {"hardware larger than the picture", large, 2 * kW, 2 * kH},
+    };
+    for (const float edgeSmooth : {0.8f, 0.0f}) {
+        SCOPED_TRACE("Edge_Smooth " + std::to_string(edgeSmooth));
+        const Settings settings = {{"Edge_Smooth", edgeSmooth}, {"Boil", 0.0f}};
+        Host reference = Start(kW, kH, settings);
+        const Frame expected = Draw(reference, InputTexture::Whole(tight), 0.0);
+        for (const Record& r : records) {
+            SCOPED_TRACE(r.what);
+            InputTexture input = InputTexture::Picture(r.texture, kW, kH);
+            input.hardwareWidth = r.hardwareWidth;
+            input.hardwareHeight = r.hardwareHeight;
+            Host host = Start(kW, kH, settings);
+            const Frame got = Draw(host, input, 0.0);
+            int differing = 0, opaque = 0;
+            for (std::size_t i = 0; i < got.size(); ++i)
+                differing += std::fabs(got[i] - expected[i]) > 1e-4f;
+            for (std::size_t i = 3; i < got.size(); i += 4)
+                opaque += got[i] == 1.0f;
+            EXPECT_EQ(differing, 0) << "values that differ from a correct record; " << opaque << " of "
+                                    << kW * kH << " pixels opaque";
+        }
+    }
+}
+
+} // namespace
