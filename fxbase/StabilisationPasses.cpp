@@ -5,8 +5,8 @@
 
 bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal)
 {
-    const bool created = stabilised.Create(size.width, size.height, GL_RGBA8) &&
-                         (!reveal || reveal->Create(size.width, size.height, GL_RGBA8));
+    const bool created = stabilised.Create(size.width, size.height, kStabilisedInputFormat) &&
+                         (!reveal || reveal->Create(size.width, size.height, kRevealFieldFormat));
     if (!created) {
         stabilised.Release();
         if (reveal)

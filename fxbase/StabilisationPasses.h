@@ -13,14 +13,22 @@ class FFGLScreenQuad;
 class FFGLShader;
 }
 
+// The stabilised alpha moves towards the input by a share of the difference every frame. In
+// 8 bits a move under half a step rounds away, so the slow tail stalled short of the input,
+// and the more so the higher the frame rate. 16-bit normalised steps are uniform over 0..1
+// and small enough that the moves never stall where they show, at twice the bytes of 8 bits
+// (a float pair would cost four times, and half floats step by 1/2048 near 0.5).
+inline constexpr GLenum kStabilisedInputFormat = GL_RGBA16;
+inline constexpr GLenum kRevealFieldFormat = GL_RGBA8;
+
 // The input of the passes after the stabilisation step, and where the picture lies in it.
 struct FrameInput {
     GLuint texture = 0;
     fx::Vec2f maxUV;
 };
 
-// Creates the stabilised input pair (RGBA8) at `size` and, when `reveal` is given, the
-// reveal pair (RGBA8) at the same size; both start transparent so that no history is read from uninitialised
+// Creates the stabilised input pair at `size` and, when `reveal` is given, the reveal pair at
+// the same size; both start transparent so that no history is read from uninitialised
 // memory. On any failure both pairs are released and false is returned, so a half-made group
 // is never used and the next frame tries again.
 bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal);

@@ -20,6 +20,10 @@ const float kLargeChange = 0.45;
 // Below this alpha the current colour is too faint to trust after un-premultiplying.
 const float kOwnColourAlpha = 0.02;
 const float kPrevColourAlpha = 1e-3;
+// Closer to the input than half an 8-bit level, the smoothed alpha would show as the input's
+// level anyway; taking the input there ends the tail exactly (a fade reaches 0) instead of
+// creeping by the last fractions of a level.
+const float kSettled = 0.5 / 255.0;
 
 void main()
 {
@@ -28,6 +32,8 @@ void main()
 
     float k = clamp(amin + smoothstep(kSmallChange, kLargeChange, abs(c.a - p.a)), 0.0, 1.0);
     float a = warm > 0.5 ? mix(p.a, c.a, k) : c.a;
+    if (abs(c.a - a) < kSettled)
+        a = c.a;
 
     // A fading edge keeps the colour it had, rather than darkening towards black.
     vec3 rgb = vec3(0.0);

@@ -1,8 +1,11 @@
 // The input stabiliser as a host sees it, through plugMain on the headless host: what the
-// host's texture record says about the input's size.
+// host's texture record says about the input's size, how fast a smoothed alpha reaches the
+// input at different frame rates, and the default path with its blend floor taken from the
+// previous frame's step.
 //
-// Frames here are wide strips: the analysis fields are 480 texels wide whatever the
-// picture, and a wide strip keeps them low, so that the frames stay cheap. The output goes into a float framebuffer, so that alpha reads
+// Most frames here are strips two pixels high: the analysis fields are 480 texels wide
+// whatever the picture, and a wide strip keeps them at their smallest height, so that the
+// long sequences stay cheap. The output goes into a float framebuffer, so that alpha reads
 // back exactly as the plug-in wrote it.
 #include "GlTest.h"
 
@@ -28,6 +31,8 @@ using namespace ffglhost;
 
 using Settings = std::vector<std::pair<std::string, float>>;
 using Frame = std::vector<float>; // RGBA floats, rows bottom to top
+
+constexpr double kLevel = 1.0 / 255.0;
 
 // Premultiplied bytes of a straight mid-grey at alpha `a` (0..255).
 void PutGrey(std::vector<uint8_t>& rgba, std::size_t texel, int a)
@@ -96,6 +101,11 @@ protected:
     std::unique_ptr<PluginLibrary> library;
 };
 
+float AlphaAt(const Frame& f, uint32_t width, uint32_t x, uint32_t y)
+{
+    return f[(std::size_t(y) * width + x) * 4 + 3];
+}
+
 // ---- the host's texture record ------------------------------------------------------------
 
 // Hosts fill in the texture's allocated size, and some leave it 0 or give less than the
@@ -149,6 +159,83 @@ TEST_F(StabilisedInputFrames, AHardwareSizeOfZeroOrBelowThePictureReadsAsThePict
                 opaque += got[i] == 1.0f;
             EXPECT_EQ(differing, 0) << "values that differ from a correct record; " << opaque << " of "
                                     << kW * kH << " pixels opaque";
+        }
+    }
+}
+
+// ---- speed of the stabiliser at any frame rate --------------------------------------------
+
+// The stabiliser's blend floor is raised to the power of 60 dt so that a smoothed alpha
+// reaches the input after the same time at any frame rate. Per texel, the share that enters
+// is the floor for small changes: a step of d approaches the input as d (0.9 ES)^(60 t).
+// Storage must not round the last steps away: a step of 5 levels reaches the input within
+// one level after the same time (within a frame of the ideal) at 60, 144 and 240 frames
+// per second, and a fade of 6 levels to 0 reaches exactly 0, within a frame of the time at
+// which the ideal curve falls below half a level. With Mix 0 and Inertia 0 each
+// output pixel is the stabilised copy at that pixel.
+TEST_F(StabilisedInputFrames, AlphaReachesTheInputAfterTheSameTimeAtAnyFrameRate)
+{
+    constexpr uint32_t kW = 64, kH = 2;
+    constexpr uint32_t kStepX = 8, kFadeX = 56; // far from the seam between the halves
+    constexpr int kStepFrom = 128, kStepTo = 133, kFadeFrom = 6;
+    const auto frameOf = [&](int stepAlpha, int fadeAlpha) {
+        std::vector<uint8_t> rgba(std::size_t(kW) * kH * 4);
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+                PutGrey(rgba, std::size_t(y) * kW + x, x < kW / 2 ? stepAlpha : fadeAlpha);
+        return rgba;
+    };
+    const std::vector<uint8_t> before = frameOf(kStepFrom, kFadeFrom), after = frameOf(kStepTo, 0);
+    Texture2D input = Texture2D::Create(kW, kH, PixelFormat::RGBA8);
+
+    for (const float edgeSmooth : {0.8f, 1.0f}) {
+        const double perFrameAt60 = 0.9 * edgeSmooth;
+        // The ideal curve reaches one level from the input, and falls below half a level
+        // on the way to 0, at these times.
+        const double reachesWithinALevel = std::log(kLevel / ((kStepTo - kStepFrom) * kLevel)) /
+                                           (60.0 * std::log(perFrameAt60));
+        const double fadesBelowHalfALevel = std::log(0.5 / kFadeFrom) / (60.0 * std::log(perFrameAt60));
+        for (const double fps : {60.0, 144.0, 240.0}) {
+            SCOPED_TRACE(testing::Message() << "Edge_Smooth " << edgeSmooth << " at " << fps << " fps");
+            Host host = Start(kW, kH, {{"Edge_Smooth", edgeSmooth}, {"Mix", 0.0f}, {"Inertia", 0.0f},
+                                       {"Boil", 0.0f}, {"Debris", 0.0f}});
+            // Two cold frames, then settled on the first alpha.
+            input.UploadPicture(kW, kH, before.data());
+            int frame = 0;
+            for (; frame < 4; ++frame)
+                Draw(host, InputTexture::Whole(input), frame / fps);
+            const Frame settled = Draw(host, InputTexture::Whole(input), frame++ / fps);
+            ASSERT_NEAR(AlphaAt(settled, kW, kStepX, 0), kStepFrom * kLevel, 1e-6);
+            ASSERT_NEAR(AlphaAt(settled, kW, kFadeX, 0), kFadeFrom * kLevel, 1e-6);
+
+            input.UploadPicture(kW, kH, after.data());
+            const int first = frame;
+            const int lastFrame = first + int(std::ceil(3.0 * fadesBelowHalfALevel * fps)) + 10;
+            int within = -1, zero = -1;
+            double step = NAN, fade = NAN;
+            for (; frame <= lastFrame && (within < 0 || zero < 0); ++frame) {
+                const Frame f = Draw(host, InputTexture::Whole(input), frame / fps);
+                step = AlphaAt(f, kW, kStepX, 0);
+                fade = AlphaAt(f, kW, kFadeX, 0);
+                if (within < 0 && std::fabs(step - kStepTo * kLevel) <= kLevel + 1e-6)
+                    within = frame - first + 1;
+                if (zero < 0 && fade == 0.0)
+                    zero = frame - first + 1;
+            }
+            const int idealFrames = int(std::ceil(reachesWithinALevel * fps - 1e-9));
+            if (within < 0)
+                ADD_FAILURE() << "the step never came within a level of " << kStepTo << ": it stays at " << step * 255;
+            else
+                EXPECT_NEAR(within, idealFrames, 1) << "frames to come within a level (" << within / fps
+                                                    << " s, ideal " << reachesWithinALevel << " s)";
+            // Closer than half a level the alpha would show as the input's level anyway.
+            const int idealZero = int(std::ceil(fadesBelowHalfALevel * fps - 1e-9));
+            if (zero < 0)
+                ADD_FAILURE() << "the fade never reached 0: it stays at " << fade * 255 << " levels";
+            else
+                EXPECT_NEAR(zero, idealZero, 1) << "frames to reach 0 (" << zero / fps
+                                                << " s, ideal below half a level after " << fadesBelowHalfALevel
+                                                << " s)";
         }
     }
 }

@@ -4,6 +4,8 @@
 // branch of each rule are exercised on a few dozen texels.
 #include "TemporalGlRig.h"
 
+#include "ffglex/FFGLScopedBindings.h"
+
 #include "MotionPasses.h"
 #include "StabilisationPasses.h"
 #include "TemporalRules.h"
@@ -122,6 +124,60 @@ TEST_F(InputStabiliserPass, CopiesOnlyThePictureOfAPaddedTexture)
                                             << " warm " << s.warm);
             ExpectNear(Run(padded, previous, s, maxUV), temporalref::Stabilise(picture, previous, s.amin, s.warm),
                        kFloat, "copy of the padded picture");
+        }
+    }
+}
+
+// ---- The pairs the product keeps ---------------------------------------------------------------
+
+class ProductPairs : public TemporalGlTest {
+protected:
+    static GLint ChannelBits(const ffglex::FFGLFBO& target, GLenum channel)
+    {
+        ffglex::ScopedTextureBinding binding(target.GetTextureID());
+        GLint bits = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &bits);
+        return bits;
+    }
+};
+
+// The stabilised input pair holds 16 bits in each of RGBA: the steps of 1/65535 come back
+// exactly, and it filters linearly, as the passes that read it smaller or larger than it is
+// need. Read through the stabiliser's cold pass, which hands its input on as sampled.
+TEST_F(ProductPairs, HoldSixteenBitStepsAndFilterLinearly)
+{
+    constexpr int kW = 8, kH = 6;
+    TargetPair stabilised, reveal;
+    ASSERT_TRUE(CreateTemporalPairs({kW, kH}, stabilised, &reveal));
+    struct Pair {
+        const char* what;
+        const TargetPair& pair;
+        GLint bits[4];
+        Image (*stored)(Image);
+    };
+    const Pair pairs[] = {{"stabilised input", stabilised, {16, 16, 16, 16}, temporalref::AsRgba16}};
+    // Opaque (as the cold pass un-premultiplies), with steps a byte cannot hold.
+    Image steps(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            steps.at(x, y) = {(1 + 7 * x + 97 * y) / 65535.0, Hash(x, y, 71), (65534 - x * y) / 65535.0, 1};
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.what);
+        const GLenum channels[4] = {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE,
+                                    GL_TEXTURE_ALPHA_SIZE};
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(ChannelBits(p.pair.Current(), channels[c]), p.bits[c]) << "channel " << c;
+        const Image stored = p.stored(steps);
+        Upload(p.pair.Current(), stored);
+        ExpectNear(Read(p.pair.Current()), stored, 1e-7, "stored steps");
+
+        for (const fx::Size size : {fx::Size{kW / 2, kH / 2}, fx::Size{11, 9}}) {
+            TargetPair sampled;
+            ASSERT_TRUE(sampled.Create(size.width, size.height, GL_RGBA32F));
+            RunInputStabiliser({p.pair.Current().GetTextureID(), 1.0f, false}, stabiliser, quad, sampled);
+            ExpectNear(Read(sampled.Current()),
+                       temporalref::Stabilise(stored, Image(size.width, size.height), 1.0, false), kFloat,
+                       "filtered at " + std::to_string(size.width) + " x " + std::to_string(size.height));
         }
     }
 }

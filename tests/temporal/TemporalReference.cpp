@@ -10,6 +10,8 @@ double Mix(double a, double b, double t) { return a + (b - a) * t; }
 
 double Centre(int i, int n) { return (i + 0.5) / n; }
 
+double Unorm16(double v) { return std::round(std::clamp(v, 0.0, 1.0) * 65535.0) / 65535.0; }
+
 } // namespace
 
 
@@ -36,6 +38,13 @@ Image AsBytes(Image image)
     return image;
 }
 
+Image AsRgba16(Image image)
+{
+    for (Rgba& t : image.texels)
+        t = {Unorm16(t.r), Unorm16(t.g), Unorm16(t.b), Unorm16(t.a)};
+    return image;
+}
+
 Image Stabilise(const Image& input, const Image& prev, double amin, bool warm, double maxU, double maxV)
 {
     Image out(prev.width, prev.height);
@@ -46,7 +55,9 @@ Image Stabilise(const Image& input, const Image& prev, double amin, bool warm, d
             const Rgba p = SampleLinear(prev, u, v);
             // Small alpha changes move at the floor rate, large ones at once.
             const double k = std::clamp(amin + Smoothstep(0.1, 0.45, std::abs(c.a - p.a)), 0.0, 1.0);
-            const double as = warm ? Mix(p.a, c.a, k) : c.a;
+            double as = warm ? Mix(p.a, c.a, k) : c.a;
+            if (std::abs(c.a - as) < kSettledAlpha)
+                as = c.a;
             // Straight colour: the current one, else the previous one, else black.
             Rgba straight;
             if (c.a > 0.02)

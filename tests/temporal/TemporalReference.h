@@ -19,6 +19,12 @@ double Smoothstep(double edge0, double edge1, double x);
 // Values as a float texture holds them, and as an 8-bit texture stores them (nearest step).
 Image AsFloats(Image image);
 Image AsBytes(Image image);
+// The stabilised input pair's storage: 16-bit normalised RGBA, every channel to the nearest
+// of 65535 steps.
+Image AsRgba16(Image image);
+
+// The stabilised alpha is taken as the input's once it is closer than half an 8-bit level.
+inline constexpr double kSettledAlpha = 0.5 / 255.0;
 
 // Input stabiliser into a target of prev's size. The copy covers the picture, which is the
 // lower-left (maxU, maxV) of `input`; `input` may be of any size.

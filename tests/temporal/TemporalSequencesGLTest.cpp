@@ -23,6 +23,8 @@ namespace {
 constexpr float kDt60 = fx::kDefaultFrameStep;
 constexpr float kDt30 = 1.0f / 30.0f;
 constexpr double kByte = 1.0 / 255.0;
+// A chain whose pairs are made as the product makes them (CreateTemporalPairs).
+constexpr GLenum kProductPairs = GL_NONE;
 
 Rgba Grey(double straight, double alpha) { return {straight * alpha, straight * alpha, straight * alpha, alpha}; }
 
@@ -65,7 +67,7 @@ public:
         request.pairsExist = stabilised.IsComplete() && reveal.IsComplete();
         const fx::StabilisationFrame frame =
             fx::AdvanceStabilisation(state, request, [this](fx::Size size, bool withReveal) {
-                if (format_ == GL_RGBA8)
+                if (format_ == kProductPairs)
                     return CreateTemporalPairs(size, stabilised, withReveal ? &reveal : nullptr);
                 // Float pairs for exact curves; cleared like the product's.
                 const bool ok = stabilised.Create(size.width, size.height, format_) &&
@@ -103,8 +105,8 @@ protected:
 
 // Edge_Smooth 0.8 at 60 frames per second: a small alpha step (0.05) is filtered at the
 // floor rate, 1 - 0.72^n of it after n frames; a step in the ramp is taken mostly at once,
-// a step of 0.5 entirely. In 8 bits every frame rounds, but the error stays within
-// 0.5 / 255 / amin, under two steps.
+// a step of 0.5 entirely. In the product's 16-bit pair every frame rounds, but the error
+// stays within 0.5 / 65535 / amin, under two steps.
 TEST_F(StabiliserSequence, AlphaStepsFollowTheFloorRateOrPassAtOnce)
 {
     const float amin = fx::StabiliserBlendFloor(fx::EdgeSmooth(std::nullopt), kDt60);
@@ -127,10 +129,10 @@ TEST_F(StabiliserSequence, AlphaStepsFollowTheFloorRateOrPassAtOnce)
         GLenum format;
         double tolerance;
     };
-    for (const Format& f : {Format{GL_RGBA32F, 1e-5}, Format{GL_RGBA8, 2 * kByte}}) {
+    for (const Format& f : {Format{GL_RGBA32F, 1e-5}, Format{kProductPairs, 2 * 0.5 / 65535.0 / amin}}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << (f.format == GL_RGBA8 ? "RGBA8 " : "RGBA32F ") << c.from << " -> "
-                                            << c.to);
+            SCOPED_TRACE(testing::Message() << (f.format == kProductPairs ? "product pairs " : "RGBA32F ") << c.from
+                                            << " -> " << c.to);
             StabilisationChain chain = Chain(f.format);
             // Two cold frames pass the input through, the third settles on it.
             for (int i = 0; i < 3; ++i) chain.Frame(Grey(0.5, c.from), true, false, amin);
@@ -218,7 +220,7 @@ TEST_F(StabiliserSequence, ColdFramesPassTheInputThrough)
 TEST_F(StabiliserSequence, RevealDetectsNothingWhileCold)
 {
     const float amin = 1.0f; // no smoothing, so every input change reaches the reveal
-    StabilisationChain chain = Chain(GL_RGBA8, {6, 5});
+    StabilisationChain chain = Chain(kProductPairs, {6, 5});
     const Rgba dark = Grey(0.1, 1), bright = Grey(0.9, 1);
     for (int i = 0; i < 2; ++i) {
         const fx::StabilisationFrame frame = chain.Frame(i % 2 ? bright : dark, false, true, amin);
