@@ -1,7 +1,8 @@
 #version 410 core
 // Reveal pass at the stabilised input's size: where the two newest stabilised frames differ
-// in luma or alpha over a small area, with a soft trail that fades. Laid out like the input
-// texture.   r = trail, g = raw motion, b = 0, a = 1
+// in luma or alpha over a small area, with a soft trail that fades. Laid out like the
+// stabilised copy, which the main pass reads as its input.
+//   r = trail, g = raw motion, b = 0, a = 1
 
 uniform sampler2D curTex;  // newest stabilised frame
 uniform sampler2D prevTex; // the stabilised frame before it
@@ -16,10 +17,11 @@ out vec4 fragColor;
 
 const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 const float kAlphaWeight = 0.8;
-// The trail is stored in 8 bits. Once the fade per frame falls below half a step, rounding
-// to the nearest step would hold the trail forever (at a decay of 0.99 around 0.19, where
-// it still shows); fading by a little more than half a step at least lets it reach 0.
-const float kMinFade = 0.6 / 255.0;
+// The trail is stored in 16 bits. Once the fade per frame falls below half a step, rounding
+// to the nearest step would hold the trail forever; fading by a little more than half a step
+// at least lets it reach 0. That happens only far below 0.02, where the reveal shows nothing,
+// so what shows follows time at any frame rate.
+const float kMinFade = 0.6 / 65535.0;
 
 float changedAt(vec2 q)
 {

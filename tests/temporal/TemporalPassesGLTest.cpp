@@ -141,9 +141,10 @@ protected:
     }
 };
 
-// The stabilised input pair holds 16 bits in each of RGBA: the steps of 1/65535 come back
-// exactly, and it filters linearly, as the passes that read it smaller or larger than it is
-// need. Read through the stabiliser's cold pass, which hands its input on as sampled.
+// The stabilised input pair holds 16 bits in each of RGBA, the reveal pair 16 bits in R and
+// G (read back as b = 0, a = 1): the steps of 1/65535 come back exactly, and both filter
+// linearly, as the passes that read them smaller or larger than they are need. Read through
+// the stabiliser's cold pass, which hands its input on as sampled.
 TEST_F(ProductPairs, HoldSixteenBitStepsAndFilterLinearly)
 {
     constexpr int kW = 8, kH = 6;
@@ -155,7 +156,8 @@ TEST_F(ProductPairs, HoldSixteenBitStepsAndFilterLinearly)
         GLint bits[4];
         Image (*stored)(Image);
     };
-    const Pair pairs[] = {{"stabilised input", stabilised, {16, 16, 16, 16}, temporalref::AsRgba16}};
+    const Pair pairs[] = {{"stabilised input", stabilised, {16, 16, 16, 16}, temporalref::AsRgba16},
+                          {"reveal", reveal, {16, 16, 0, 0}, temporalref::AsRg16}};
     // Opaque (as the cold pass un-premultiplies), with steps a byte cannot hold.
     Image steps(kW, kH);
     for (int y = 0; y < kH; ++y)

@@ -45,6 +45,13 @@ Image AsRgba16(Image image)
     return image;
 }
 
+Image AsRg16(Image image)
+{
+    for (Rgba& t : image.texels)
+        t = {Unorm16(t.r), Unorm16(t.g), 0, 1};
+    return image;
+}
+
 Image Stabilise(const Image& input, const Image& prev, double amin, bool warm, double maxU, double maxV)
 {
     Image out(prev.width, prev.height);

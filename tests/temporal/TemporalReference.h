@@ -22,6 +22,9 @@ Image AsBytes(Image image);
 // The stabilised input pair's storage: 16-bit normalised RGBA, every channel to the nearest
 // of 65535 steps.
 Image AsRgba16(Image image);
+// The reveal pair's storage: 16-bit normalised r and g; sampling a two-channel texture
+// gives b = 0 and a = 1.
+Image AsRg16(Image image);
 
 // The stabilised alpha is taken as the input's once it is closer than half an 8-bit level.
 inline constexpr double kSettledAlpha = 0.5 / 255.0;
@@ -48,8 +51,9 @@ struct RevealParams {
     double thr = 0.074;
     double decay = 0.92;
     bool warm = true;
-    // The trail fades by at least this much per frame, so that 8-bit storage cannot hold it.
-    double minFade = 0.6 / 255.0;
+    // The trail fades by at least a little more than half a 16-bit step per frame, so that
+    // rounding to the nearest step cannot hold it.
+    double minFade = 0.6 / 65535.0;
 };
 // Reveal pass; cur, prev and hist have the target's size.
 Image Reveal(const Image& cur, const Image& prev, const Image& hist, const RevealParams& params);

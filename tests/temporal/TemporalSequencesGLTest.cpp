@@ -22,7 +22,6 @@ namespace {
 
 constexpr float kDt60 = fx::kDefaultFrameStep;
 constexpr float kDt30 = 1.0f / 30.0f;
-constexpr double kByte = 1.0 / 255.0;
 // A chain whose pairs are made as the product makes them (CreateTemporalPairs).
 constexpr GLenum kProductPairs = GL_NONE;
 
@@ -246,8 +245,8 @@ TEST_F(StabiliserSequence, RevealDetectsNothingWhileCold)
         trail *= decay;
         out = Read(chain.reveal.Current());
         EXPECT_EQ(MaxOf(out, &Rgba::g), 0.0) << "raw after history restarts, frame " << i;
-        EXPECT_NEAR(MinOf(out, &Rgba::r), trail, 2 * kByte) << "trail fades, frame " << i;
-        EXPECT_NEAR(MaxOf(out, &Rgba::r), trail, 2 * kByte);
+        EXPECT_NEAR(MinOf(out, &Rgba::r), trail, 2.0 / 65535.0) << "trail fades, frame " << i;
+        EXPECT_NEAR(MaxOf(out, &Rgba::r), trail, 2.0 / 65535.0);
     }
 }
 
@@ -268,6 +267,12 @@ protected:
         Upload(stabilised.Current(), current);
         RunRevealPass({thr, decay, warm}, reveal, quad, stabilised, pair);
         return Read(pair.Current());
+    }
+    // Both pairs as the product makes them.
+    void MakeProductPairs(fx::Size size)
+    {
+        ASSERT_TRUE(CreateTemporalPairs(size, stabilised, &pair));
+        size_ = size;
     }
     Image Uniform(Rgba value) const { return Image(size_.width, size_.height, value); }
 
@@ -336,27 +341,59 @@ TEST_F(RevealSequence, AlphaOnlyChangeCountsWithWeight)
     }
 }
 
-// In 8 bits a trail must still die: at Motion_Decay 0.99 rounding to the nearest step alone
-// would hold it near 0.19 for ever. Every frame it follows the decay while that fades by more
-// than half a step, else fades by a little more than half a step, and so reaches 0.
-TEST_F(RevealSequence, EightBitTrailFadesToNothing)
+// Trails follow time, not frames, on the pair the product keeps them in. A uniform trail of
+// 1, left by one moving frame, falls below 0.02 (where the wrapper stops showing it) within
+// two frames of the time at which Motion_Decay^(60 t) does, at 60, 144 and 240 frames per
+// second; every frame it holds the rule's value as the pair stores it; and past what shows
+// it still reaches 0, before the ideal curve falls below half a step of the pair: rounding
+// never holds it.
+TEST_F(RevealSequence, TrailLengthFollowsTimeOnTheProductsPair)
 {
-    Make(GL_RGBA8, {5, 4});
-    const Image still = Uniform(Grey(0.5, 1)), moved = Uniform(Grey(0.9, 1));
-    const float decay = fx::RevealDecay(0.99f, kDt60);
-    double trail = MinOf(Step(still, moved, 0.074f, decay), &Rgba::r);
-    ASSERT_EQ(trail, 1.0);
-    for (int n = 1; n <= 300 && trail > 0; ++n) {
-        const Image out = Step(moved, moved, 0.074f, decay);
-        ASSERT_EQ(MinOf(out, &Rgba::r), MaxOf(out, &Rgba::r)) << "uniform trail, frame " << n;
-        const double stored = out.at(0, 0).r;
-        // The next value from this frame's as the rule gives it, stored to the nearest step.
-        const double faded = std::max(0.0, std::min(trail * decay, trail - 0.6 * kByte));
-        ASSERT_NEAR(stored, std::round(faded * 255) / 255, kByte + 1e-6) << "frame " << n;
-        ASSERT_LT(stored, trail) << "the trail stuck at frame " << n;
-        trail = stored;
+    constexpr double kShows = 0.02;
+    constexpr double kHalfStep = 0.5 / 65535.0;
+    for (const float motionDecay : {0.92f, 0.99f}) {
+        for (const double fps : {60.0, 144.0, 240.0}) {
+            SCOPED_TRACE(testing::Message() << "Motion_Decay " << motionDecay << " at " << fps << " fps");
+            MakeProductPairs({5, 4});
+            const Image still = Uniform(Grey(0.5, 1)), moved = Uniform(Grey(0.9, 1));
+            const float decay = fx::RevealDecay(motionDecay, float(1.0 / fps));
+            const float thr = fx::RevealThreshold(std::nullopt);
+            Image trail = Step(still, moved, thr, decay);
+            ASSERT_EQ(MinOf(trail, &Rgba::r), 1.0);
+
+            const double perSecond = 60.0 * std::log(double(motionDecay));
+            const int idealBelowShows = int(std::ceil(std::log(kShows) / perSecond * fps));
+            const int lastFrame = int(std::ceil(std::log(kHalfStep) / perSecond * fps));
+            int belowShows = -1, zero = -1, mismatch = -1;
+            std::string mismatchText;
+            for (int n = 1; n <= lastFrame && zero < 0; ++n) {
+                const Image out = Step(moved, moved, thr, decay);
+                temporalref::RevealParams r;
+                r.thr = thr;
+                r.decay = decay;
+                const Image expected = temporalref::AsRg16(temporalref::Reveal(moved, moved, trail, r));
+                // Rounding ties aside, the stored value is the reference's.
+                const double off = std::max(std::abs(MinOf(out, &Rgba::r) - expected.at(0, 0).r),
+                                            std::abs(MaxOf(out, &Rgba::r) - expected.at(0, 0).r));
+                if (mismatch < 0 && off > 1.0 / 65535.0 + 1e-7) {
+                    mismatch = n;
+                    mismatchText = "stored " + std::to_string(out.at(0, 0).r) + ", the rule gives " +
+                                   std::to_string(expected.at(0, 0).r);
+                }
+                const double value = MaxOf(out, &Rgba::r);
+                if (belowShows < 0 && value < kShows)
+                    belowShows = n;
+                if (value == 0.0)
+                    zero = n;
+                trail = out;
+            }
+            EXPECT_LT(mismatch, 0) << "frame " << mismatch << ": " << mismatchText;
+            EXPECT_NEAR(belowShows, idealBelowShows, 2)
+                << "frames until the trail no longer shows (" << belowShows / fps << " s, ideal "
+                << idealBelowShows / fps << " s)";
+            EXPECT_GT(zero, 0) << "the trail never reached 0; it holds " << MaxOf(trail, &Rgba::r);
+        }
     }
-    EXPECT_EQ(trail, 0.0) << "after five seconds";
 }
 
 // ---- Motion pass ----------------------------------------------------------------------------
