@@ -1,13 +1,14 @@
 // The input stabiliser as a host sees it, through plugMain on the headless host: what the
 // host's texture record says about the input's size, how fast a smoothed alpha reaches the
 // input at different frame rates, and the default path with its blend floor taken from the
-// previous frame's step.
+// frame step the previous frame stored.
 //
 // Most frames here are strips two pixels high: the analysis fields are 480 texels wide
 // whatever the picture, and a wide strip keeps them at their smallest height, so that the
 // long sequences stay cheap. The output goes into a float framebuffer, so that alpha reads
 // back exactly as the plug-in wrote it.
 #include "GlTest.h"
+#include "TemporalReference.h"
 
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/PixelReadBack.h"
@@ -237,6 +238,62 @@ TEST_F(StabilisedInputFrames, AlphaReachesTheInputAfterTheSameTimeAtAnyFrameRate
                                                 << " s, ideal below half a level after " << fadesBelowHalfALevel
                                                 << " s)";
         }
+    }
+}
+
+// ---- the default path ------------------------------------------------------------------------
+
+// Everything at the plug-in's defaults (Edge_Smooth 0.8) with a performer who fills the frame:
+// inside the body the drawing keeps the input's coverage, so the output's alpha is the
+// stabilised alpha. A step of alpha small enough for the floor rate arrives while the host's
+// frame times vary; every frame the alpha moves as the rule gives, from the copy's last
+// (16-bit) value, with the blend floor of the frame step the previous frame stored: this
+// frame's step is only known after the stabiliser has run.
+TEST_F(StabilisedInputFrames, DefaultPathFollowsTheStabilisedAlphaWithThePreviousFrameStep)
+{
+    constexpr uint32_t kW = 64, kH = 2;
+    constexpr double kEdgeSmooth = 0.8;
+    constexpr int kBefore = 255, kAfter = 235; // a step of 0.078: below the ramp, at the floor
+    // Seconds since the frame before; the first four frames settle on the opaque body.
+    const double intervals[] = {0.0,        1.0 / 60,  1.0 / 60, 1.0 / 60, 1.0 / 15, 1.0 / 240, 1.0 / 30,
+                                1.0 / 240,  1.0 / 60,  1.0 / 120, 1.0 / 20, 1.0 / 240, 1.0 / 50, 1.0 / 144};
+    constexpr int kSettleFrames = 4;
+
+    Host host = Start(kW, kH, {});
+    Texture2D input = Texture2D::Create(kW, kH, PixelFormat::RGBA8);
+    std::vector<uint8_t> rgba(std::size_t(kW) * kH * 4);
+
+    // The frame step as the host's clock gives it: 1/60 before there are two frames, else
+    // the time since the last frame within 1/240 .. 1/15, kept as a float.
+    const auto frameStep = [](double seconds) {
+        return float(std::clamp(seconds, 1.0 / 240.0, 1.0 / 15.0));
+    };
+    float storedStep = float(1.0 / 60.0);
+    temporalref::Image copy(1, 1);
+    double now = 0.0;
+    for (int frame = 0; frame < int(std::size(intervals)); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        now += intervals[frame];
+        const int alpha = frame < kSettleFrames ? kBefore : kAfter;
+        for (std::size_t i = 0; i < std::size_t(kW) * kH; ++i)
+            PutGrey(rgba, i, alpha);
+        input.UploadPicture(kW, kH, rgba.data());
+        const Frame f = Draw(host, InputTexture::Whole(input), now);
+
+        const double amin = float(1.0 - std::pow(0.9 * kEdgeSmooth, 60.0 * double(storedStep)));
+        const temporalref::Rgba in{0.5 * alpha / 255.0, 0.5 * alpha / 255.0, 0.5 * alpha / 255.0, alpha / 255.0};
+        const bool warm = frame >= 2; // two cold frames after the pair is made
+        copy = temporalref::AsRgba16(temporalref::Stabilise(temporalref::Image(1, 1, in), copy, amin, warm));
+        if (frame > 0)
+            storedStep = frameStep(intervals[frame]);
+
+        float lowest = 1.0f, highest = 0.0f;
+        for (std::size_t i = 3; i < f.size(); i += 4) {
+            lowest = std::min(lowest, f[i]);
+            highest = std::max(highest, f[i]);
+        }
+        EXPECT_NEAR(lowest, copy.at(0, 0).a, 1e-4) << "lowest output alpha";
+        EXPECT_NEAR(highest, copy.at(0, 0).a, 1e-4) << "highest output alpha";
     }
 }
 
