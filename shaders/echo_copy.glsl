@@ -9,5 +9,8 @@ uniform vec2 maxUV;
 
 void main()
 {
-    fragColor = texture(inputTexture, uv * maxUV);
+    // An echo frame larger than the picture magnifies it: stop at the picture's last texel
+    // centre so that the texture's padding never blends into the far edge.
+    vec2 lastCentre = maxUV - 0.5 / vec2(textureSize(inputTexture, 0));
+    fragColor = texture(inputTexture, min(uv * maxUV, lastCentre));
 }

@@ -225,7 +225,14 @@ float fbm3( vec3 p )
 
 float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
 
-vec4 srcPM( vec2 p ) { return texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV ); }
+// Never past the centre of the picture's last texel: a picture smaller than its texture
+// would otherwise blend the texture's padding into its far edge wherever it is magnified.
+// With maxUV = 1 this is exactly what clamp to edge does anyway.
+vec4 srcPM( vec2 p )
+{
+    vec2 lastCentre = maxUV - 0.5 / vec2( textureSize( inputTexture, 0 ) );
+    return texture( inputTexture, min( clamp( p, 0.0, 1.0 ) * maxUV, lastCentre ) );
+}
 
 vec3 srcRGB( vec2 p )
 {

@@ -591,52 +591,72 @@ TEST_F(GlimboFrames, PictureInALargerTextureDrawsAsATightOne)
     // The same picture in the lower-left corner of a 256 x 256 texture whose remainder is
     // padding: nothing of the padding may show, and everything must line up with the tight
     // texture, at every render scale, with the stabilised copy (the default Edge_Smooth)
-    // and without it (the host's texture read directly).
+    // and without it (the host's texture read directly). The picture comes at the
+    // viewport's size and at half of it, stretched over the viewport: a magnified picture's
+    // last rows and columns fall between its edge texels and the padding.
     constexpr int kPaddedSide = 256;
     struct Padding {
         const char* what;
         uint8_t rgba[4];
     };
     const Padding paddings[] = {{"opaque red", {255, 0, 0, 255}}, {"transparent", {0, 0, 0, 0}}};
-    std::vector<Texture2D> padded;
-    for (const Padding& padding : paddings) {
-        std::vector<uint8_t> texels(std::size_t(kPaddedSide) * kPaddedSide * 4);
-        for (std::size_t i = 0; i < texels.size(); i += 4)
-            std::copy_n(padding.rgba, 4, &texels[i]);
-        for (int y = 0; y < kH; ++y)
-            std::copy_n(&bytes_[std::size_t(y) * kW * 4], kW * 4, &texels[std::size_t(y) * kPaddedSide * 4]);
-        padded.push_back(Texture2D::Create(kPaddedSide, kPaddedSide, PixelFormat::RGBA8));
-        padded.back().UploadPicture(kPaddedSide, kPaddedSide, texels.data());
-    }
-
-    struct Smoothing {
-        float edgeSmooth;
-        int frames; // the stabiliser's two cold frames, then one that blends with the last
+    struct Picture {
+        int width, height;
+        std::vector<uint8_t> bytes;
     };
-    for (const Smoothing smoothing : {Smoothing{0.8f, 3}, Smoothing{0.0f, 1}}) {
-        for (const char* scale : {"Full", "75%", "50%"}) {
-            SCOPED_TRACE(std::string("Render_Scale ") + scale + ", Edge_Smooth " +
-                         std::to_string(smoothing.edgeSmooth));
-            const auto drawn = [&](const InputTexture& input) {
-                Start({{"Edge_Smooth", smoothing.edgeSmooth}});
-                EXPECT_TRUE(instance_->SetParameter("Render_Scale", scale));
-                Frame f;
-                for (int i = 0; i < smoothing.frames; ++i)
-                    f = Draw(input);
-                return f;
-            };
-            const Frame tight = drawn(InputTexture::Picture(picture_, kW, kH));
-            for (std::size_t p = 0; p < padded.size(); ++p) {
-                SCOPED_TRACE(std::string("padding ") + paddings[p].what);
-                const Frame inBig = drawn(InputTexture::Picture(padded[p], kW, kH));
-                // The two address the same texels through differently rounded coordinates,
-                // which may tip an 8-bit filter weight: one level, at a few pixels.
-                const auto changed = Changed(tight, inBig, 1.0f / 255.0f + 1e-4f);
-                float worst = 0.0f;
-                for (std::size_t i = 0; i < tight.size(); ++i)
-                    worst = std::max(worst, std::fabs(tight[i] - inBig[i]));
-                EXPECT_TRUE(changed.empty()) << changed.size() << " pixels differ by up to " << worst
-                                             << ", the first at " << changed[0].first << ", " << changed[0].second;
+    std::vector<Picture> pictures{{kW, kH, bytes_}, {kW / 2, kH / 2, {}}};
+    for (int y = 0; y < kH / 2; ++y)
+        for (int x = 0; x < kW / 2; ++x)
+            for (int c = 0; c < 4; ++c)
+                pictures[1].bytes.push_back(bytes_[(std::size_t(2 * y) * kW + 2 * x) * 4 + c]);
+
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE("picture " + std::to_string(picture.width) + " x " + std::to_string(picture.height));
+        Texture2D tightTexture = Texture2D::Create(picture.width, picture.height, PixelFormat::RGBA8);
+        tightTexture.UploadPicture(picture.width, picture.height, picture.bytes.data());
+        std::vector<Texture2D> padded;
+        for (const Padding& padding : paddings) {
+            std::vector<uint8_t> texels(std::size_t(kPaddedSide) * kPaddedSide * 4);
+            for (std::size_t i = 0; i < texels.size(); i += 4)
+                std::copy_n(padding.rgba, 4, &texels[i]);
+            for (int y = 0; y < picture.height; ++y)
+                std::copy_n(&picture.bytes[std::size_t(y) * picture.width * 4], picture.width * 4,
+                            &texels[std::size_t(y) * kPaddedSide * 4]);
+            padded.push_back(Texture2D::Create(kPaddedSide, kPaddedSide, PixelFormat::RGBA8));
+            padded.back().UploadPicture(kPaddedSide, kPaddedSide, texels.data());
+        }
+
+        struct Smoothing {
+            float edgeSmooth;
+            int frames; // the stabiliser's two cold frames, then one that blends with the last
+        };
+        for (const Smoothing smoothing : {Smoothing{0.8f, 3}, Smoothing{0.0f, 1}}) {
+            for (const char* scale : {"Full", "75%", "50%"}) {
+                SCOPED_TRACE(std::string("Render_Scale ") + scale + ", Edge_Smooth " +
+                             std::to_string(smoothing.edgeSmooth));
+                const auto drawn = [&](const InputTexture& input) {
+                    Start({{"Edge_Smooth", smoothing.edgeSmooth}});
+                    EXPECT_TRUE(instance_->SetParameter("Render_Scale", scale));
+                    Frame f;
+                    for (int i = 0; i < smoothing.frames; ++i)
+                        f = Draw(input);
+                    return f;
+                };
+                const Frame tight = drawn(InputTexture::Picture(tightTexture, picture.width, picture.height));
+                for (std::size_t p = 0; p < padded.size(); ++p) {
+                    SCOPED_TRACE(std::string("padding ") + paddings[p].what);
+                    const Frame inBig = drawn(InputTexture::Picture(padded[p], picture.width, picture.height));
+                    // The two address the same texels through differently rounded
+                    // coordinates, which may tip an 8-bit filter weight: one level, at a
+                    // few pixels.
+                    const auto changed = Changed(tight, inBig, 1.0f / 255.0f + 1e-4f);
+                    float worst = 0.0f;
+                    for (std::size_t i = 0; i < tight.size(); ++i)
+                        worst = std::max(worst, std::fabs(tight[i] - inBig[i]));
+                    EXPECT_TRUE(changed.empty())
+                        << changed.size() << " pixels differ by up to " << worst << ", the first at "
+                        << changed[0].first << ", " << changed[0].second;
+                }
             }
         }
     }

@@ -497,6 +497,24 @@ TEST_F(EchoCaptureTest, CapturesThePictureInsideALargerInputTexture)
     EXPECT_EQ(Rig::InternalFormat(rig.targets.echo[0]), GL_RGBA8);
 }
 
+// An echo frame larger than the picture magnifies it; the texture's padding beyond the
+// picture's last texel must not blend into its far edge.
+TEST_F(EchoCaptureTest, MagnifiedPictureKeepsThePaddingOut)
+{
+    Rig rig(EchoOptions(1));
+    const Rgba8 colour{40, 80, 120, 255};
+    rig.SolidInput(colour);
+    rig.viewportWidth = 2 * kPictureWidth;
+    rig.viewportHeight = 2 * kPictureHeight;
+    rig.Hist(0.0);
+    ASSERT_EQ(rig.pipeline.echoSize, (fx::Size{2 * kPictureWidth, 2 * kPictureHeight}));
+    const std::vector<Rgba8> texels = Rig::ReadBytes(rig.targets.echo[0]);
+    int bled = 0;
+    for (const Rgba8& texel : texels)
+        bled += texel == colour ? 0 : 1;
+    EXPECT_EQ(bled, 0) << "of " << texels.size() << " echo texels";
+}
+
 // ---- Pre pass -----------------------------------------------------------------------------
 
 Options PreOptions(int fixedWidth = 0, int fixedHeight = 0)

@@ -300,7 +300,14 @@ struct Inputs {
 
 inline vec2 clamp01(vec2 p) { return clampv(p, 0.0f, 1.0f); }
 inline vec4 field(const Inputs& in, vec2 p) { return in.maskField->sample(clamp01(p)); }
-inline vec4 srcPM(const Inputs& in, vec2 p) { return in.input->sample(clamp01(p) * in.maxUV); }
+// The picture is read no further than its last texel's centre, so that a texture larger
+// than the picture never lends its padding to the far edge.
+inline vec4 srcPM(const Inputs& in, vec2 p)
+{
+    const vec2 lastCentre(in.maxUV.x - 0.5f / float(in.input->w), in.maxUV.y - 0.5f / float(in.input->h));
+    const vec2 t = clamp01(p) * in.maxUV;
+    return in.input->sample(vec2(std::min(t.x, lastCentre.x), std::min(t.y, lastCentre.y)));
+}
 inline vec2 bodyVel(const Inputs& in, vec2 p) { return in.physField->sample(clamp01(p)).rg(); }
 inline vec2 inertiaD(const Inputs& in, vec2 p) { return in.physField->sample(clamp01(p)).ba(); }
 inline float ASPECT(const Inputs& in) { return in.resolution.x / std::max(in.resolution.y, 1.0f); }
