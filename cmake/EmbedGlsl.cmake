@@ -2,16 +2,21 @@
 #
 #   embed_glsl(<target> NAMESPACE <ns> HEADER <name.h> FILES a.glsl b.glsl ...)
 #
-# makes a static library <target> whose generated header <name.h> declares
+# makes a static library <target> whose generated header declares
 # `extern const char* const <ns>::<stem>` for every file (stem: file name without
-# ".glsl", other dots and dashes turned into underscores).
+# ".glsl", other dots and dashes turned into underscores). The header is included by the
+# path it would have in the source folder that embeds the files, from the repository root
+# (embedding in shaders/ with HEADER FxShaders.h gives "shaders/FxShaders.h"), like every
+# other header of the project.
 
 set(_EMBED_GLSL_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedGlslFile.cmake")
 
 function(embed_glsl target)
     cmake_parse_arguments(ARG "" "NAMESPACE;HEADER" "FILES" ${ARGN})
     set(outdir "${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded")
-    set(header "${outdir}/${ARG_HEADER}")
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(include_name "${folder}/${ARG_HEADER}")
+    set(header "${outdir}/${include_name}")
     set(decls "")
     set(sources "")
     foreach(file IN LISTS ARG_FILES)
@@ -23,7 +28,7 @@ function(embed_glsl target)
         add_custom_command(
             OUTPUT "${cpp}"
             COMMAND ${CMAKE_COMMAND} -DINPUT=${abs} -DOUTPUT=${cpp}
-                    -DSYMBOL=${stem} -DNAMESPACE=${ARG_NAMESPACE} -DHEADER=${ARG_HEADER}
+                    -DSYMBOL=${stem} -DNAMESPACE=${ARG_NAMESPACE} -DHEADER=${include_name}
                     -P "${_EMBED_GLSL_SCRIPT}"
             DEPENDS "${abs}" "${_EMBED_GLSL_SCRIPT}"
             COMMENT "Embedding ${name}"

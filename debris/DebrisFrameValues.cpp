@@ -1,4 +1,4 @@
-#include "DebrisFrameValues.h"
+#include "debris/DebrisFrameValues.h"
 
 #include <cmath>
 

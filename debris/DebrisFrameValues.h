@@ -2,7 +2,7 @@
 // step, the fx target's size and the debris clocks kept by the framework.
 #pragma once
 
-#include "DebrisMaterial.h"
+#include "debris/DebrisMaterial.h"
 
 #include <cstdint>
 #include <optional>

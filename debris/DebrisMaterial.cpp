@@ -1,4 +1,4 @@
-#include "DebrisMaterial.h"
+#include "debris/DebrisMaterial.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "DebrisPasses.h"
+#include "debris/DebrisPasses.h"
 
-#include "OffscreenPass.h"
+#include "fxbase/OffscreenPass.h"
 
-#include "ffglex/FFGLScopedBindings.h"
-#include "ffglex/FFGLScreenQuad.h"
-#include "ffglex/FFGLShader.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
 
 #include <array>
 

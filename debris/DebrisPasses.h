@@ -3,8 +3,8 @@
 // final picture into the host's framebuffer.
 #pragma once
 
-#include "DebrisFrameValues.h"
-#include "DebrisTargets.h"
+#include "debris/DebrisFrameValues.h"
+#include "debris/DebrisTargets.h"
 
 #include <GL/glew.h>
 

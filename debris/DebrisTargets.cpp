@@ -1,4 +1,4 @@
-#include "DebrisTargets.h"
+#include "debris/DebrisTargets.h"
 
 bool DebrisTargets::Ensure(int width, int height)
 {

@@ -2,7 +2,7 @@
 // debris frames, the four double-buffered 96 x 1 state textures and the two atlas copies.
 #pragma once
 
-#include "ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLFBO.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "ZEMA_Glimbo.h"
+#include "effect/ZEMA_Glimbo.h"
 
-#include "GlimboShaders.h"
+#include "effect/GlimboShaders.h"
 
 namespace {
 constexpr bool kStudio3D = true;

@@ -2,7 +2,7 @@
 // around the body and a zigzag scribble, all boiling like drawn animation.
 #pragma once
 
-#include "FXBase.h"
+#include "fxbase/FXBase.h"
 
 class ZEMA_Glimbo : public FXBase {
 public:

@@ -1,4 +1,4 @@
-#include "FFGLGlew.h"
+#include "ffgl/FFGLGlew.h"
 
 #include <GL/glew.h>
 

@@ -1,4 +1,4 @@
-#include "FFGLLog.h"
+#include "ffgl/FFGLLog.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // on Windows, the debugger output.
 #pragma once
 
-#include "FFGL.h"
+#include "ffgl/FFGL.h"
 
 namespace FFGLLog {
 

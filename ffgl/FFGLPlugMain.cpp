@@ -1,9 +1,9 @@
 // The library's entry points. Every host call arrives here and is answered from the
 // registration record, the parameter prototype or the instance it names.
-#include "FFGL.h"
-#include "FFGLLog.h"
-#include "FFGLPlugin.h"
-#include "FFGLPluginInfo.h"
+#include "ffgl/FFGL.h"
+#include "ffgl/FFGLLog.h"
+#include "ffgl/FFGLPlugin.h"
+#include "ffgl/FFGLPluginInfo.h"
 
 #include <algorithm>
 #include <memory>

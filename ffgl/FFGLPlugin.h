@@ -2,7 +2,7 @@
 // time, tempo and host information. The kit's effect base fills these in.
 #pragma once
 
-#include "FFGLPluginManager.h"
+#include "ffgl/FFGLPluginManager.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // host reads, plus the instance factory. A plug-in defines exactly one, statically.
 #pragma once
 
-#include "FFGL.h"
+#include "ffgl/FFGL.h"
 
 #include <string>
 

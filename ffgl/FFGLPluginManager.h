@@ -3,8 +3,8 @@
 // values.
 #pragma once
 
-#include "FFGL.h"
-#include "ffglqs/Params.h"
+#include "ffgl/FFGL.h"
+#include "ffgl/ffglqs/Params.h"
 
 #include <memory>
 #include <string>

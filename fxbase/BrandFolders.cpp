@@ -1,6 +1,6 @@
-#include "BrandFolders.h"
+#include "fxbase/BrandFolders.h"
 
-#include "platform/UserFiles.h"
+#include "fxbase/platform/UserFiles.h"
 
 namespace fx {
 namespace {

@@ -1,7 +1,7 @@
-#include "EffectMemoryPasses.h"
+#include "fxbase/EffectMemoryPasses.h"
 
-#include "MainPassBinding.h"
-#include "OffscreenPass.h"
+#include "fxbase/MainPassBinding.h"
+#include "fxbase/OffscreenPass.h"
 
 #include <algorithm>
 

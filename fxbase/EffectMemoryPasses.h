@@ -8,13 +8,13 @@
 // uniforms, overriding the kit's `resolution`.
 #pragma once
 
-#include "EffectMemoryRules.h"
-#include "FXConfig.h"
-#include "PipelineState.h"
-#include "TargetPair.h"
+#include "fxbase/EffectMemoryRules.h"
+#include "fxbase/FXConfig.h"
+#include "fxbase/PipelineState.h"
+#include "fxbase/TargetPair.h"
 
-#include "ffglex/FFGLFBO.h"
-#include "ffglex/FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 
 #include <array>
 #include <optional>

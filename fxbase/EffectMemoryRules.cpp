@@ -1,4 +1,4 @@
-#include "EffectMemoryRules.h"
+#include "fxbase/EffectMemoryRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // the results to targets and uniforms.
 #pragma once
 
-#include "PipelineRules.h"
+#include "fxbase/PipelineRules.h"
 
 #include <array>
 #include <optional>

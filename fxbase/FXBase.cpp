@@ -1,9 +1,9 @@
-#include "FXBase.h"
+#include "fxbase/FXBase.h"
 
-#include "FFGLLog.h"
-#include "FrameworkParams.h"
-#include "ShaderAssembly.h"
-#include "FxShaders.h"
+#include "ffgl/FFGLLog.h"
+#include "fxbase/FrameworkParams.h"
+#include "fxbase/ShaderAssembly.h"
+#include "shaders/FxShaders.h"
 
 #include <algorithm>
 #include <string>

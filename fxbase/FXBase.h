@@ -4,17 +4,17 @@
 // enable the optional passes, and then calls Setup with its GLSL source.
 #pragma once
 
-#include "DebrisTargets.h"
-#include "EffectMemoryPasses.h"
-#include "FXConfig.h"
-#include "FieldTargets.h"
-#include "MaskFieldPasses.h"
-#include "PassTiming.h"
-#include "FrameworkPrograms.h"
-#include "PerfLog.h"
-#include "PipelineState.h"
-#include "StabilisationPasses.h"
-#include "ffglqs/Effect.h"
+#include "debris/DebrisTargets.h"
+#include "fxbase/EffectMemoryPasses.h"
+#include "fxbase/FXConfig.h"
+#include "fxbase/FieldTargets.h"
+#include "fxbase/MaskFieldPasses.h"
+#include "fxbase/PassTiming.h"
+#include "fxbase/FrameworkPrograms.h"
+#include "fxbase/PerfLog.h"
+#include "fxbase/PipelineState.h"
+#include "fxbase/StabilisationPasses.h"
+#include "ffgl/ffglqs/Effect.h"
 
 #include <optional>
 #include <string>

@@ -1,17 +1,17 @@
 // FXBase::Render: the passes of one frame, in order.
-#include "FXBase.h"
+#include "fxbase/FXBase.h"
 
-#include "FrameworkParams.h"
-#include "MainPassBinding.h"
-#include "DebrisPasses.h"
-#include "MaskFieldPasses.h"
-#include "MotionPasses.h"
-#include "PassTiming.h"
-#include "PhysicsPass.h"
-#include "StabilisationPasses.h"
-#include "TemporalRules.h"
+#include "fxbase/FrameworkParams.h"
+#include "fxbase/MainPassBinding.h"
+#include "debris/DebrisPasses.h"
+#include "fxbase/MaskFieldPasses.h"
+#include "fxbase/MotionPasses.h"
+#include "fxbase/PassTiming.h"
+#include "fxbase/PhysicsPass.h"
+#include "fxbase/StabilisationPasses.h"
+#include "fxbase/TemporalRules.h"
 
-#include "ffglex/FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FieldTargets.h"
+#include "fxbase/FieldTargets.h"
 
 bool FieldTargets::Create(fx::Size size, bool withMotionField)
 {

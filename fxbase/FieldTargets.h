@@ -2,8 +2,8 @@
 // and the pairs of the mask field, motion field, physics and spring.
 #pragma once
 
-#include "PipelineRules.h"
-#include "TargetPair.h"
+#include "fxbase/PipelineRules.h"
+#include "fxbase/TargetPair.h"
 
 struct FieldTargets {
     ffglex::FFGLFBO mask;

@@ -1,6 +1,6 @@
-#include "FrameworkParams.h"
+#include "fxbase/FrameworkParams.h"
 
-#include "ffglqs/Plugin.h"
+#include "ffgl/ffglqs/Plugin.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // by which the pipeline reads them.
 #pragma once
 
-#include "FXConfig.h"
+#include "fxbase/FXConfig.h"
 
 namespace ffglqs {
 class Plugin;

@@ -1,6 +1,6 @@
-#include "FrameworkPrograms.h"
+#include "fxbase/FrameworkPrograms.h"
 
-#include "ffglex/FFGLShader.h"
+#include "ffgl/ffglex/FFGLShader.h"
 
 const char* FrameworkProgramName(FrameworkProgram program)
 {

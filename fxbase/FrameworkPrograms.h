@@ -1,8 +1,8 @@
 // The framework's own GPU programs, in the order Init compiles them.
 #pragma once
 
-#include "FXConfig.h"
-#include "ffglex/FFGLShader.h"
+#include "fxbase/FXConfig.h"
+#include "ffgl/ffglex/FFGLShader.h"
 
 #include <array>
 #include <string>

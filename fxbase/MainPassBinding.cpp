@@ -1,4 +1,4 @@
-#include "MainPassBinding.h"
+#include "fxbase/MainPassBinding.h"
 
 MainPassBinding::MainPassBinding(const ffglex::FFGLShader& program_, const MainPassInputs& in)
     : program(program_)

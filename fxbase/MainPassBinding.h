@@ -3,10 +3,10 @@
 // program and sent its default uniforms and the parameters.
 #pragma once
 
-#include "PipelineRules.h"
+#include "fxbase/PipelineRules.h"
 
-#include "ffglex/FFGLScopedBindings.h"
-#include "ffglex/FFGLShader.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLShader.h"
 
 #include <array>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "MaskFieldPasses.h"
+#include "fxbase/MaskFieldPasses.h"
 
-#include "OffscreenPass.h"
+#include "fxbase/OffscreenPass.h"
 
 namespace {
 constexpr float kHorizontalPass = 0.0f;

@@ -2,7 +2,7 @@
 // two blurs and the premultiplied luma of the input, at field size.
 #pragma once
 
-#include "FieldTargets.h"
+#include "fxbase/FieldTargets.h"
 
 namespace ffglex {
 class FFGLScreenQuad;

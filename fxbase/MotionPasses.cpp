@@ -1,7 +1,7 @@
-#include "MotionPasses.h"
+#include "fxbase/MotionPasses.h"
 
-#include "OffscreenPass.h"
-#include "TemporalRules.h"
+#include "fxbase/OffscreenPass.h"
+#include "fxbase/TemporalRules.h"
 
 void RunMotionPass(const MotionPassInputs& in, const ffglex::FFGLShader& program,
                    const ffglex::FFGLScreenQuad& quad, TargetPair& motionField)

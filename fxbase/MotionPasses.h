@@ -5,8 +5,8 @@
 // the motion pass's `warm`, fx::AdvanceStabilisation the reveal pass's).
 #pragma once
 
-#include "PipelineRules.h"
-#include "TargetPair.h"
+#include "fxbase/PipelineRules.h"
+#include "fxbase/TargetPair.h"
 
 namespace ffglex {
 class FFGLScreenQuad;

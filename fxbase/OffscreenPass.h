@@ -3,10 +3,10 @@
 // Everything is restored when the pass object goes out of scope.
 #pragma once
 
-#include "ffglex/FFGLFBO.h"
-#include "ffglex/FFGLScopedBindings.h"
-#include "ffglex/FFGLScreenQuad.h"
-#include "ffglex/FFGLShader.h"
+#include "ffgl/ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
 
 #include <array>
 #include <optional>

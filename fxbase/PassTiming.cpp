@@ -1,4 +1,4 @@
-#include "PassTiming.h"
+#include "fxbase/PassTiming.h"
 
 #include <GL/glew.h>
 

@@ -1,8 +1,8 @@
-#include "PerfLog.h"
+#include "fxbase/PerfLog.h"
 
-#include "BrandFolders.h"
-#include "FFGLPluginInfo.h"
-#include "platform/UserFiles.h"
+#include "fxbase/BrandFolders.h"
+#include "ffgl/FFGLPluginInfo.h"
+#include "fxbase/platform/UserFiles.h"
 
 #include <GL/glew.h>
 

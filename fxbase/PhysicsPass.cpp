@@ -1,6 +1,6 @@
-#include "PhysicsPass.h"
+#include "fxbase/PhysicsPass.h"
 
-#include "OffscreenPass.h"
+#include "fxbase/OffscreenPass.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // spring pair (rg spring velocity, b/a the tracking signal for the next frame).
 #pragma once
 
-#include "FieldTargets.h"
+#include "fxbase/FieldTargets.h"
 
 namespace ffglex {
 class FFGLScreenQuad;

@@ -1,4 +1,4 @@
-#include "PipelineRules.h"
+#include "fxbase/PipelineRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Per-instance state of the pass pipeline, with the values a new object starts from.
 #pragma once
 
-#include "DebrisFrameValues.h"
-#include "PipelineRules.h"
-#include "TemporalRules.h"
+#include "debris/DebrisFrameValues.h"
+#include "fxbase/PipelineRules.h"
+#include "fxbase/TemporalRules.h"
 
 #include <array>
 #include <cstdint>

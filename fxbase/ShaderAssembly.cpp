@@ -1,4 +1,4 @@
-#include "ShaderAssembly.h"
+#include "fxbase/ShaderAssembly.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "StabilisationPasses.h"
+#include "fxbase/StabilisationPasses.h"
 
-#include "OffscreenPass.h"
-#include "TemporalRules.h"
+#include "fxbase/OffscreenPass.h"
+#include "fxbase/TemporalRules.h"
 
 bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal)
 {

@@ -5,8 +5,8 @@
 // gives the stabiliser's `warm`, fx::ConsumeWarmUp the mask smoothing's).
 #pragma once
 
-#include "PipelineRules.h"
-#include "TargetPair.h"
+#include "fxbase/PipelineRules.h"
+#include "fxbase/TargetPair.h"
 
 namespace ffglex {
 class FFGLScreenQuad;

@@ -2,7 +2,7 @@
 // other, then the pair flips. History lives in the flip; nothing is ever copied.
 #pragma once
 
-#include "ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLFBO.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "TemporalRules.h"
+#include "fxbase/TemporalRules.h"
 
 #include <algorithm>
 #include <cmath>

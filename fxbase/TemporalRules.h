@@ -4,7 +4,7 @@
 // whole rule set is checked with plain tables and frame sequences.
 #pragma once
 
-#include "PipelineRules.h"
+#include "fxbase/PipelineRules.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 // The library's identity towards the host and the factory that makes its instances.
-#include "FFGLPluginInfo.h"
-#include "ZEMA_Glimbo.h"
+#include "ffgl/FFGLPluginInfo.h"
+#include "effect/ZEMA_Glimbo.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "FFGLFBO.h"
+#include "ffgl/ffglex/FFGLFBO.h"
 
-#include "FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
 
-#include "FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "FFGLShader.h"
+#include "ffgl/ffglex/FFGLShader.h"
 
-#include "../FFGLLog.h"
+#include "ffgl/FFGLLog.h"
 
 #include <algorithm>
 #include <cstring>

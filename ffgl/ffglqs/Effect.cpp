@@ -1,6 +1,6 @@
-#include "Effect.h"
+#include "ffgl/ffglqs/Effect.h"
 
-#include "FFGLKitShaders.h"
+#include "ffgl/FFGLKitShaders.h"
 
 namespace ffglqs {
 

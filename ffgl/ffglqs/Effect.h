@@ -2,7 +2,7 @@
 // picture as inputTexture, sampled at i_uv).
 #pragma once
 
-#include "Plugin.h"
+#include "ffgl/ffglqs/Plugin.h"
 
 namespace ffglqs {
 

@@ -1,4 +1,4 @@
-#include "Params.h"
+#include "ffgl/ffglqs/Params.h"
 
 #include <cmath>
 

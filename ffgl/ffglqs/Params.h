@@ -2,7 +2,7 @@
 // units; an option exchanges the index of the selected label.
 #pragma once
 
-#include "../FFGL.h"
+#include "ffgl/FFGL.h"
 
 #include <memory>
 #include <string>

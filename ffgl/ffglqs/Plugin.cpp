@@ -1,7 +1,7 @@
-#include "Plugin.h"
+#include "ffgl/ffglqs/Plugin.h"
 
-#include "../FFGLGlew.h"
-#include "../ffglex/FFGLScopedBindings.h"
+#include "ffgl/FFGLGlew.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 
 #include <cstdlib>
 #include <cstring>

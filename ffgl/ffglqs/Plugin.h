@@ -3,10 +3,10 @@
 // default uniforms, and the hooks Init / Update / Render / Clean for derived effects.
 #pragma once
 
-#include "../FFGLPlugin.h"
-#include "../ffglex/FFGLScreenQuad.h"
-#include "../ffglex/FFGLShader.h"
-#include "Params.h"
+#include "ffgl/FFGLPlugin.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
+#include "ffgl/ffglqs/Params.h"
 
 #include <chrono>
 #include <memory>

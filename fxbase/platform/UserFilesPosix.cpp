@@ -1,7 +1,7 @@
 // Linux and macOS.
-#include "platform/UserFiles.h"
+#include "fxbase/platform/UserFiles.h"
 
-#include "BrandFolders.h"
+#include "fxbase/BrandFolders.h"
 
 #include <sys/stat.h>
 

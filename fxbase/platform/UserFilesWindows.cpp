@@ -1,6 +1,6 @@
 // Windows. Paths travel as UTF-8 and are widened at the file functions, so folders under
 // user names outside the ANSI code page work.
-#include "platform/UserFiles.h"
+#include "fxbase/platform/UserFiles.h"
 
 #include <windows.h>
 

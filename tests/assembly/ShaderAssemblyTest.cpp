@@ -1,5 +1,5 @@
 // Text rules of the shader assembly, without GL.
-#include "ShaderAssembly.h"
+#include "fxbase/ShaderAssembly.h"
 
 #include <gtest/gtest.h>
 

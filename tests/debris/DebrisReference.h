@@ -13,7 +13,7 @@
 // tolerance than field comparisons because the hash itself is exact.
 #pragma once
 
-#include "DebrisMaterial.h"
+#include "debris/DebrisMaterial.h"
 
 #include <array>
 #include <string>

@@ -8,7 +8,7 @@
 #include "DebrisRig.h"
 
 #include "ContractCheck.h"
-#include "FxShaders.h"
+#include "shaders/FxShaders.h"
 #include "GlslValidator.h"
 
 #include "ffglhost/Framebuffer.h"

@@ -1,8 +1,8 @@
 #include "DebrisRig.h"
 
-#include "FxShaders.h"
+#include "shaders/FxShaders.h"
 
-#include "ffglex/FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffglhost/PixelReadBack.h"
 
 #include <GL/glew.h>

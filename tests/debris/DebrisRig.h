@@ -3,12 +3,12 @@
 // fields and pictures between the CPU and the debris targets.
 #pragma once
 
-#include "DebrisPasses.h"
+#include "debris/DebrisPasses.h"
 #include "DebrisReference.h"
 #include "GlTest.h"
 
-#include "ffglex/FFGLScreenQuad.h"
-#include "ffglex/FFGLShader.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
 #include "ffglhost/Texture2D.h"
 
 #include <array>

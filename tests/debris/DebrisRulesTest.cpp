@@ -1,7 +1,7 @@
 // The debris rules that need no GL: the material table, the row chosen by `Material`, and
 // the values one debris frame sends to its passes.
-#include "DebrisFrameValues.h"
-#include "DebrisMaterial.h"
+#include "debris/DebrisFrameValues.h"
+#include "debris/DebrisMaterial.h"
 #include "DebrisReference.h"
 
 #include <gtest/gtest.h>

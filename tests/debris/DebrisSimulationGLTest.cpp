@@ -12,7 +12,7 @@
 // and printed.
 #include "DebrisRig.h"
 
-#include "DebrisFrameValues.h"
+#include "debris/DebrisFrameValues.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

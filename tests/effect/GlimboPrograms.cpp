@@ -1,10 +1,10 @@
 #include "GlimboPrograms.h"
 
-#include "FXBase.h"
-#include "FxShaders.h"
-#include "GlimboShaders.h"
-#include "ShaderAssembly.h"
-#include "ZEMA_Glimbo.h"
+#include "fxbase/FXBase.h"
+#include "shaders/FxShaders.h"
+#include "effect/GlimboShaders.h"
+#include "fxbase/ShaderAssembly.h"
+#include "effect/ZEMA_Glimbo.h"
 
 namespace glimbotest {
 

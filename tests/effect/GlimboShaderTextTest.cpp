@@ -3,7 +3,7 @@
 // drivers stop at 4.10 too), and assembled with the switches the effect relies on.
 #include "GlimboPrograms.h"
 
-#include "GlimboShaders.h"
+#include "effect/GlimboShaders.h"
 #include "GlslValidator.h"
 
 #include <gtest/gtest.h>

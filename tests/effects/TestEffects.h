@@ -1,7 +1,7 @@
 // Small effects of the family used where the real effect would hide what a test looks at.
 #pragma once
 
-#include "FXBase.h"
+#include "fxbase/FXBase.h"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 #include "FuzzInput.h"
 #include "FuzzPlugin.h"
 
-#include "ShaderAssembly.h"
-#include "FxShaders.h"
+#include "fxbase/ShaderAssembly.h"
+#include "shaders/FxShaders.h"
 
 #include <string>
 

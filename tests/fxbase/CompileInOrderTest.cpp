@@ -1,8 +1,8 @@
 // Init's compile loop on a real context: in order, stopping at the first failure, with
 // the compiler's log handed to the host's log callback.
-#include "FFGLLog.h"
-#include "FrameworkPrograms.h"
-#include "FxShaders.h"
+#include "ffgl/FFGLLog.h"
+#include "fxbase/FrameworkPrograms.h"
+#include "shaders/FxShaders.h"
 
 #include "GlTest.h"
 

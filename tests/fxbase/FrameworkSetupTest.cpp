@@ -3,8 +3,8 @@
 #include "GlCallCount.h"
 #include "TestEffects.h"
 
-#include "FrameworkPrograms.h"
-#include "ZEMA_Glimbo.h"
+#include "fxbase/FrameworkPrograms.h"
+#include "effect/ZEMA_Glimbo.h"
 
 #include <gtest/gtest.h>
 

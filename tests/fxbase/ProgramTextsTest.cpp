@@ -1,11 +1,11 @@
 // Every program text the framework and the kit compile, held to the GLSL 4.10 rules by
 // glslangValidator: Mesa accepts code that stricter 4.1 drivers reject, so a text that
 // only Mesa takes fails here first.
-#include "FFGLKitShaders.h"
-#include "FxShaders.h"
+#include "ffgl/FFGLKitShaders.h"
+#include "shaders/FxShaders.h"
 #include "GlslValidator.h"
 #include "TestEffects.h"
-#include "ZEMA_Glimbo.h"
+#include "effect/ZEMA_Glimbo.h"
 
 #include <gtest/gtest.h>
 

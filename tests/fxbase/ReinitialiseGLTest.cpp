@@ -9,7 +9,7 @@
 #include "GlObjectCensus.h"
 #include "GlTest.h"
 #include "HostFrames.h"
-#include "ZEMA_Glimbo.h"
+#include "effect/ZEMA_Glimbo.h"
 
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/Texture2D.h"

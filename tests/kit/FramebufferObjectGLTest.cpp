@@ -1,7 +1,7 @@
 // The kit's framebuffer object decides whether it was made without the shared error flag:
 // an error the host left pending must neither fail a good target nor be read away, and a
 // target GL would refuse must fail without raising an error in the host's context.
-#include "ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLFBO.h"
 
 #include "GlObjectCensus.h"
 #include "GlTest.h"

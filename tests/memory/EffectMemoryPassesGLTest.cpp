@@ -7,16 +7,16 @@
 // the rest of the texture holds a colour no picture has, so reading outside the picture
 // shows. With the 16 x 8 viewport and scale 1 the echo and state targets map texel to
 // texel onto the picture.
-#include "EffectMemoryPasses.h"
-#include "FxShaders.h"
+#include "fxbase/EffectMemoryPasses.h"
+#include "shaders/FxShaders.h"
 #include "MemoryEffects.h"
-#include "OffscreenPass.h"
+#include "fxbase/OffscreenPass.h"
 
 #include "ContractCheck.h"
 #include "GlTest.h"
 
-#include "ffglex/FFGLScreenQuad.h"
-#include "ffglex/FFGLShader.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
 #include "ffglhost/ContractState.h"
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/PixelReadBack.h"

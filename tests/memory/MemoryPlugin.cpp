@@ -1,7 +1,7 @@
 // One of the memory test plug-ins, chosen at build time: echo history, pre pass or state
 // pass switched on, and the main pass showing what that pass left; or the pre or state pass
 // switched on too late, after Setup.
-#include "FFGLPluginInfo.h"
+#include "ffgl/FFGLPluginInfo.h"
 #include "MemoryEffects.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Where the performance log looks for its marker and writes: the brand folder candidates
 // built from a user's environment.
-#include "BrandFolders.h"
+#include "fxbase/BrandFolders.h"
 
 #include <gtest/gtest.h>
 

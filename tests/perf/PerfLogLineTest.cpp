@@ -1,7 +1,7 @@
 // The text of a performance log line, and what the real system hands the log.
-#include "PerfLog.h"
+#include "fxbase/PerfLog.h"
 
-#include "FFGLPluginInfo.h"
+#include "ffgl/FFGLPluginInfo.h"
 
 #include <gtest/gtest.h>
 

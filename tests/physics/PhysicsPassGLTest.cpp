@@ -6,14 +6,14 @@
 // Most tests run on small RGBA32F fields so that the read-back is exact and failures stay
 // readable; the pass depends only on the targets' texel size. One test runs the product's
 // RGBA16F field targets at 480 x 16.
-#include "FxShaders.h"
+#include "shaders/FxShaders.h"
 #include "GlTest.h"
 #include "GlslValidator.h"
-#include "PhysicsPass.h"
+#include "fxbase/PhysicsPass.h"
 #include "PhysicsReference.h"
 
-#include "ffglex/FFGLScreenQuad.h"
-#include "ffglex/FFGLShader.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
 #include "ffglhost/PixelReadBack.h"
 
 #include <GL/glew.h>

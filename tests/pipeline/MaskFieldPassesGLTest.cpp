@@ -5,17 +5,17 @@
 // Most tests render into small fields (a few hundred texels) with a matching fieldTexel:
 // the passes depend only on fieldTexel, dir and uv, and small fields keep failures readable.
 // The chain test runs the code Render calls, on the framework's own 480 x 16 field targets.
-#include "FieldTargets.h"
-#include "FxShaders.h"
+#include "fxbase/FieldTargets.h"
+#include "shaders/FxShaders.h"
 #include "GlTest.h"
 #include "GlslValidator.h"
-#include "MaskFieldPasses.h"
+#include "fxbase/MaskFieldPasses.h"
 #include "MaskFieldReference.h"
-#include "PipelineRules.h"
+#include "fxbase/PipelineRules.h"
 
-#include "ffglex/FFGLFBO.h"
-#include "ffglex/FFGLScreenQuad.h"
-#include "ffglex/FFGLShader.h"
+#include "ffgl/ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
 
 #include "ffglhost/PixelReadBack.h"
 #include "ffglhost/Texture2D.h"

@@ -1,5 +1,5 @@
 // Table tests of the pure pipeline rules: sizes, render scale, routing and clocks.
-#include "PipelineRules.h"
+#include "fxbase/PipelineRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ShaderTexts.h"
 
-#include "FFGLKitShaders.h"
-#include "FxShaders.h"
+#include "ffgl/FFGLKitShaders.h"
+#include "shaders/FxShaders.h"
 
 namespace shtest {
 namespace {

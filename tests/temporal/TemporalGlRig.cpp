@@ -1,7 +1,7 @@
 #include "TemporalGlRig.h"
 
-#include "FxShaders.h"
-#include "ffglex/FFGLScopedBindings.h"
+#include "shaders/FxShaders.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffglhost/PixelReadBack.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 #include "GlTest.h"
 #include "TemporalReference.h"
 
-#include "TargetPair.h"
-#include "ffglex/FFGLFBO.h"
-#include "ffglex/FFGLScreenQuad.h"
-#include "ffglex/FFGLShader.h"
+#include "fxbase/TargetPair.h"
+#include "ffgl/ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
 
 #include <string>
 

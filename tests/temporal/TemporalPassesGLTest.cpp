@@ -4,11 +4,11 @@
 // branch of each rule are exercised on a few dozen texels.
 #include "TemporalGlRig.h"
 
-#include "ffglex/FFGLScopedBindings.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 
-#include "MotionPasses.h"
-#include "StabilisationPasses.h"
-#include "TemporalRules.h"
+#include "fxbase/MotionPasses.h"
+#include "fxbase/StabilisationPasses.h"
+#include "fxbase/TemporalRules.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // fields where the expected value has a closed form.
 #include "TemporalGlRig.h"
 
-#include "MotionPasses.h"
-#include "StabilisationPasses.h"
-#include "TemporalRules.h"
+#include "fxbase/MotionPasses.h"
+#include "fxbase/StabilisationPasses.h"
+#include "fxbase/TemporalRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The four temporal programs checked offline: glslangValidator holds them to the GLSL 4.10
 // rules more strictly than Mesa does.
-#include "FxShaders.h"
+#include "shaders/FxShaders.h"
 #include "GlslValidator.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // writes a burst of last words and aborts the process; `Frame_Ms` makes each frame take
 // that long, so that a progress bar redraws between the lines; and the instance's last
 // word, when its GL resources go, has no line break at all.
-#include "FFGLPluginInfo.h"
-#include "ffglqs/Effect.h"
+#include "ffgl/FFGLPluginInfo.h"
+#include "ffgl/ffglqs/Effect.h"
 
 #include <sys/resource.h>
 

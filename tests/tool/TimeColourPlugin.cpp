@@ -1,8 +1,8 @@
 // A kit-made effect that shows the kit's clock: red is `time` and green `deltaTime`, each
 // in units of 5100 s a full byte (1000 s is exactly 50), so tests read the seconds back
 // from the picture.
-#include "FFGLPluginInfo.h"
-#include "ffglqs/Effect.h"
+#include "ffgl/FFGLPluginInfo.h"
+#include "ffgl/ffglqs/Effect.h"
 
 namespace {
 
