@@ -1,6 +1,6 @@
 #include "debris/DebrisPasses.h"
 
-#include "fxbase/OffscreenPass.h"
+#include "fxpass/OffscreenPass.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"

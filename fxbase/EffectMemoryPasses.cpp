@@ -1,7 +1,7 @@
 #include "fxbase/EffectMemoryPasses.h"
 
 #include "fxbase/MainPassBinding.h"
-#include "fxbase/OffscreenPass.h"
+#include "fxpass/OffscreenPass.h"
 
 #include <algorithm>
 
@@ -12,11 +12,6 @@ constexpr const char* kEchoSamplers[fx::kMaxEchoMembers] = {"echoTex0", "echoTex
 int EchoCount(const FXConfig& config)
 {
     return std::clamp(config.echoCount, 1, fx::kMaxEchoMembers);
-}
-
-fx::Vec2f Texel(fx::Size size)
-{
-    return {1.0f / float(std::max(1, size.width)), 1.0f / float(std::max(1, size.height))};
 }
 
 // The pre and state programs see the same framework inputs as the main pass, on the same
@@ -150,7 +145,7 @@ void RunPrePass(const MemoryFrameInputs& in, const FXConfig& config, const fx::S
     preProgram.Set("stateTex", int(mainunit::kState));
     preProgram.Set("preTex", int(mainunit::kPre));
     preProgram.Set("resolution", float(scaled.size.width), float(scaled.size.height));
-    const fx::Vec2f texel = Texel(state.preSize);
+    const fx::Vec2f texel = fx::Texel(state.preSize);
     preProgram.Set("preTexel", texel.x, texel.y);
     pass.Draw(quad);
 }
@@ -185,13 +180,13 @@ void RunStatePasses(const MemoryFrameInputs& in, const FXConfig& config,
 
     // Uniforms that are the same for every iteration.
     stateProgram.Set("resolution", float(in.viewportWidth), float(in.viewportHeight));
-    const fx::Vec2f stateTexel = Texel(state.stateSize);
+    const fx::Vec2f stateTexel = fx::Texel(state.stateSize);
     stateProgram.Set("stateTexel", stateTexel.x, stateTexel.y);
     stateProgram.Set("stateDt", state.stateDt);
     PointUnfedSamplers(stateProgram);
     const bool withPre = PreTargetUsable(config, targets, state);
     if (withPre) {
-        const fx::Vec2f preTexel = Texel(state.preSize);
+        const fx::Vec2f preTexel = fx::Texel(state.preSize);
         stateProgram.Set("preTexel", preTexel.x, preTexel.y);
     }
 
@@ -237,7 +232,7 @@ MemoryMainPassBinding::MemoryMainPassBinding(const ffglex::FFGLShader& program, 
     program.Set("stateTex", int(mainunit::kState));
     if (StatePairUsable(config, targets, state)) {
         Bind(mainunit::kState, targets.state.Current().GetTextureID());
-        const fx::Vec2f texel = Texel(state.stateSize);
+        const fx::Vec2f texel = fx::Texel(state.stateSize);
         program.Set("stateTexel", texel.x, texel.y);
         program.Set("stateDt", state.stateDt);
     }
@@ -245,7 +240,7 @@ MemoryMainPassBinding::MemoryMainPassBinding(const ffglex::FFGLShader& program, 
     program.Set("preTex", int(mainunit::kPre));
     if (PreTargetUsable(config, targets, state)) {
         Bind(mainunit::kPre, targets.pre.GetTextureID());
-        const fx::Vec2f texel = Texel(state.preSize);
+        const fx::Vec2f texel = fx::Texel(state.preSize);
         program.Set("preTexel", texel.x, texel.y);
     }
 }

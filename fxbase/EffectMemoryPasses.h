@@ -11,7 +11,7 @@
 #include "fxbase/EffectMemoryRules.h"
 #include "fxbase/FXConfig.h"
 #include "fxbase/PipelineState.h"
-#include "fxbase/TargetPair.h"
+#include "fxpass/TargetPair.h"
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"

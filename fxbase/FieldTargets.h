@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fxbase/PipelineRules.h"
-#include "fxbase/TargetPair.h"
+#include "fxpass/TargetPair.h"
 
 struct FieldTargets {
     ffglex::FFGLFBO mask;

@@ -1,6 +1,6 @@
 #include "fxbase/MaskFieldPasses.h"
 
-#include "fxbase/OffscreenPass.h"
+#include "fxpass/OffscreenPass.h"
 
 namespace {
 constexpr float kHorizontalPass = 0.0f;

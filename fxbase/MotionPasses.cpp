@@ -1,6 +1,6 @@
 #include "fxbase/MotionPasses.h"
 
-#include "fxbase/OffscreenPass.h"
+#include "fxpass/OffscreenPass.h"
 #include "fxbase/TemporalRules.h"
 
 void RunMotionPass(const MotionPassInputs& in, const ffglex::FFGLShader& program,
@@ -29,7 +29,8 @@ void RunRevealPass(const RevealPassInputs& in, const ffglex::FFGLShader& program
         pass.BindTexture("curTex", 0, stabilised.Current().GetTextureID());
         pass.BindTexture("prevTex", 1, stabilised.Next().GetTextureID());
         pass.BindTexture("histTex", 2, reveal.Current().GetTextureID());
-        program.Set("texel", 1.0f / float(target.GetWidth()), 1.0f / float(target.GetHeight()));
+        const fx::Vec2f texel = fx::Texel({target.GetWidth(), target.GetHeight()});
+        program.Set("texel", texel.x, texel.y);
         program.Set("thr", in.thr);
         program.Set("decay", in.decay);
         program.Set("warm", fx::WarmUniform(in.warm));

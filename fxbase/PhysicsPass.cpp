@@ -1,6 +1,6 @@
 #include "fxbase/PhysicsPass.h"
 
-#include "fxbase/OffscreenPass.h"
+#include "fxpass/OffscreenPass.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void RunStage(const PhysicsInputs& in, float warm, float stage, const ffglex::FF
               const ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
               const TargetPair& physics, const TargetPair& spring)
 {
-    const fx::Vec2f texel{1.0f / float(target.GetWidth()), 1.0f / float(target.GetHeight())};
+    const fx::Vec2f texel = fx::Texel({target.GetWidth(), target.GetHeight()});
     OffscreenPass pass(target, program);
     pass.BindTexture("fieldTex", kFieldUnit, in.maskField);
     pass.BindTexture("physTex", kPhysicsUnit, physics.Current().GetTextureID());

@@ -30,7 +30,7 @@ Size FieldSize(int kitViewportWidth, int kitViewportHeight) {
 }
 
 Vec2f FieldTexel(int fieldHeight) {
-    return {kFieldTexelX, 1.0f / static_cast<float>(std::max(1, fieldHeight))};
+    return Texel({kFieldWidth, fieldHeight});
 }
 
 Vec2f HorizontalBlurStep() { return {kFieldTexelX, 0.0f}; }

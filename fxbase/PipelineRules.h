@@ -3,6 +3,8 @@
 // with plain tables of cases; FXBase::Render only wires the results to targets and uniforms.
 #pragma once
 
+#include "fxpass/Geometry.h"
+
 #include <optional>
 
 namespace fx {
@@ -15,18 +17,6 @@ inline constexpr int kMinFieldHeight = 16;
 // 1 / kFieldWidth exactly as sent to GL (fieldTexel.x and the horizontal blur step).
 inline constexpr float kFieldTexelX = 0.0020833334f;
 static_assert(kFieldTexelX == static_cast<float>(1.0 / kFieldWidth), "fieldTexel.x must be 1/480");
-
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(Size a, Size b) { return a.width == b.width && a.height == b.height; }
-    friend bool operator!=(Size a, Size b) { return !(a == b); }
-};
-
-struct Vec2f {
-    float x = 0.0f;
-    float y = 0.0f;
-};
 
 // Tallest field: four times its width. A strip of a viewport taller than 1:4 (an LED column
 // mapped as 16 x 1080 asks for 32 400 rows) would otherwise cost the field passes many times

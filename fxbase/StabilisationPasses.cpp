@@ -1,6 +1,6 @@
 #include "fxbase/StabilisationPasses.h"
 
-#include "fxbase/OffscreenPass.h"
+#include "fxpass/OffscreenPass.h"
 #include "fxbase/TemporalRules.h"
 
 bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal)

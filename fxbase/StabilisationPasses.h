@@ -6,7 +6,7 @@
 #pragma once
 
 #include "fxbase/PipelineRules.h"
-#include "fxbase/TargetPair.h"
+#include "fxpass/TargetPair.h"
 
 namespace ffglex {
 class FFGLScreenQuad;

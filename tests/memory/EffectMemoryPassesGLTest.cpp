@@ -10,7 +10,7 @@
 #include "fxbase/EffectMemoryPasses.h"
 #include "shaders/FxShaders.h"
 #include "MemoryEffects.h"
-#include "fxbase/OffscreenPass.h"
+#include "fxpass/OffscreenPass.h"
 
 #include "ContractCheck.h"
 #include "GlTest.h"

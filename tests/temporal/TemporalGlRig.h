@@ -6,7 +6,7 @@
 #include "GlTest.h"
 #include "TemporalReference.h"
 
-#include "fxbase/TargetPair.h"
+#include "fxpass/TargetPair.h"
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
