@@ -43,6 +43,13 @@ int DebrisMaterialRow(std::optional<float> materialOption, int autoRow)
     return ClampMaterialRow(int(row));
 }
 
+bool DebrisWanted(std::optional<float> material, std::optional<float> debris)
+{
+    const bool materialChosen =
+        material && std::isfinite(*material) && std::round(*material) != float(kMaterialOptionNone);
+    return materialChosen && debris.value_or(0.0f) > kDebrisOnAbove;
+}
+
 const DebrisMaterial& DebrisMaterialAt(int row)
 {
     return kMaterials[size_t(ClampMaterialRow(row))];

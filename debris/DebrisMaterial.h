@@ -41,6 +41,14 @@ inline constexpr int kMaterialOptionNone = 0;
 inline constexpr int kMaterialOptionAuto = 1;
 inline constexpr int kMaterialOptionFirstRow = 2;
 
+// `Debris` at or below this throws nothing.
+inline constexpr float kDebrisOnAbove = 0.001f;
+
+// Debris is wanted when `Material` (rounded to the nearest option; missing or not a number
+// reads as "None") is not "None" and `Debris` is above its floor; the debris targets must
+// still be created before it is active.
+bool DebrisWanted(std::optional<float> material, std::optional<float> debris);
+
 const std::array<DebrisMaterial, kDebrisMaterialCount>& DebrisMaterials();
 
 // A row index clamped to 0..9.

@@ -3,6 +3,7 @@
 #include "ffgl/FFGLLog.h"
 #include "fxbase/FrameworkParams.h"
 #include "fxbase/ShaderAssembly.h"
+#include "debris/DebrisShaders.h"
 #include "shaders/FxShaders.h"
 
 #include <algorithm>
@@ -99,13 +100,13 @@ std::vector<ProgramSource> FXBase::FrameworkProgramSources() const
             source.fragmentText = fxshaders::physics;
             break;
         case FrameworkProgram::DebrisSimulation:
-            source.fragmentText = fxshaders::debris_simulation;
+            source.fragmentText = debrisshaders::DebrisSimulationPass;
             break;
         case FrameworkProgram::DebrisRender:
-            source.fragmentText = fxshaders::debris_render;
+            source.fragmentText = debrisshaders::DebrisRenderPass;
             break;
         case FrameworkProgram::AtlasCapture:
-            source.fragmentText = fxshaders::atlas_capture;
+            source.fragmentText = debrisshaders::AtlasCapturePass;
             break;
         case FrameworkProgram::InputStabiliser:
             source.fragmentText = fxshaders::input_stabiliser;

@@ -1,9 +1,11 @@
 // FXBase::Render: the passes of one frame, in order.
 #include "fxbase/FXBase.h"
 
+#include "debris/DebrisMaterial.h"
+#include "debris/DebrisPasses.h"
+
 #include "fxbase/FrameworkParams.h"
 #include "fxbase/MainPassBinding.h"
-#include "debris/DebrisPasses.h"
 #include "fxbase/MaskFieldPasses.h"
 #include "fxbase/MotionPasses.h"
 #include "fxbase/PassTiming.h"
@@ -205,7 +207,7 @@ void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewpo
 
 fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutput& scaled)
 {
-    const bool debrisActive = fx::DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
+    const bool debrisActive = DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
                               debris.Ensure(scaled.size.width, scaled.size.height);
     pipeline.fxSize = debrisActive ? scaled.size : fx::Size{};
     bool scaledTargetReady = false;

@@ -130,11 +130,6 @@ Size PreTargetSize(const ScaledOutput& scaledOutput, float preScale, double preB
 
 // ---- Main-pass routing --------------------------------------------------------------------
 
-bool DebrisWanted(std::optional<float> material, std::optional<float> debris) {
-    const float materialRow = NearestOption(material).value_or(static_cast<float>(kMaterialNone));
-    return materialRow != static_cast<float>(kMaterialNone) && debris.value_or(0.0f) > kDebrisOnAbove;
-}
-
 MainPassTarget RouteMainPass(bool debrisActive, float renderScale, bool scaledTargetReady) {
     if (debrisActive) return MainPassTarget::Fx;
     if (RendersScaled(renderScale) && scaledTargetReady) return MainPassTarget::ScaledOutput;

@@ -107,13 +107,6 @@ Size PreTargetSize(const ScaledOutput& scaledOutput, float preScale, double preB
 
 // ---- Main-pass routing --------------------------------------------------------------------
 
-inline constexpr float kDebrisOnAbove = 0.001f;
-inline constexpr int kMaterialNone = 0;
-
-// Debris is wanted when `Material` (rounded) is not None and `Debris` is above its floor;
-// the debris targets must still be created before it is active.
-bool DebrisWanted(std::optional<float> material, std::optional<float> debris);
-
 enum class MainPassTarget { HostFramebuffer, ScaledOutput, Fx };
 
 // Where the main pass draws. `debrisActive`: wanted and its targets exist;

@@ -8,7 +8,7 @@
 #include "DebrisRig.h"
 
 #include "ContractCheck.h"
-#include "shaders/FxShaders.h"
+#include "debris/DebrisShaders.h"
 #include "GlslValidator.h"
 
 #include "ffglhost/Framebuffer.h"
@@ -599,8 +599,8 @@ TEST(DebrisProgramsGlslTest, TheThreeProgramsPassGlslangValidator)
 {
     if (!testsupport::ValidatorAvailable())
         GTEST_SKIP() << "glslangValidator is not installed; the debris programs were not validated";
-    for (auto [name, text] : {std::pair{"debris_simulation", fxshaders::debris_simulation},
-                              {"atlas_capture", fxshaders::atlas_capture}, {"debris_render", fxshaders::debris_render}}) {
+    for (auto [name, text] : {std::pair{"debris_simulation", debrisshaders::DebrisSimulationPass},
+                              {"atlas_capture", debrisshaders::AtlasCapturePass}, {"debris_render", debrisshaders::DebrisRenderPass}}) {
         const testsupport::Validation result = testsupport::ValidateFragment(text);
         EXPECT_TRUE(result.valid) << name << ":\n" << result.log;
     }

@@ -1,5 +1,6 @@
 #include "DebrisRig.h"
 
+#include "debris/DebrisShaders.h"
 #include "shaders/FxShaders.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
@@ -17,9 +18,9 @@ const Programs& SharedPrograms()
     // Never destroyed: the context outlives the tests and is not torn down either.
     static Programs* programs = [] {
         auto* p = new Programs;
-        p->ok = p->simulation.Compile(fxshaders::pass_vertex, fxshaders::debris_simulation) &&
-                p->atlasCapture.Compile(fxshaders::pass_vertex, fxshaders::atlas_capture) &&
-                p->render.Compile(fxshaders::pass_vertex, fxshaders::debris_render) && p->quad.Initialise();
+        p->ok = p->simulation.Compile(fxshaders::pass_vertex, debrisshaders::DebrisSimulationPass) &&
+                p->atlasCapture.Compile(fxshaders::pass_vertex, debrisshaders::AtlasCapturePass) &&
+                p->render.Compile(fxshaders::pass_vertex, debrisshaders::DebrisRenderPass) && p->quad.Initialise();
         return p;
     }();
     return *programs;

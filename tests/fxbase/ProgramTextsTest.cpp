@@ -2,6 +2,7 @@
 // glslangValidator: Mesa accepts code that stricter 4.1 drivers reject, so a text that
 // only Mesa takes fails here first.
 #include "ffgl/FFGLKitShaders.h"
+#include "debris/DebrisShaders.h"
 #include "shaders/FxShaders.h"
 #include "GlslValidator.h"
 #include "TestEffects.h"
@@ -33,9 +34,9 @@ TEST_F(ProgramTexts, FrameworkPassProgramsAndVertexStages)
         {"motion", fxshaders::motion},
         {"echo_copy", fxshaders::echo_copy},
         {"physics", fxshaders::physics},
-        {"debris_simulation", fxshaders::debris_simulation},
-        {"debris_render", fxshaders::debris_render},
-        {"atlas_capture", fxshaders::atlas_capture},
+        {"debris_simulation", debrisshaders::DebrisSimulationPass},
+        {"debris_render", debrisshaders::DebrisRenderPass},
+        {"atlas_capture", debrisshaders::AtlasCapturePass},
         {"input_stabiliser", fxshaders::input_stabiliser},
         {"smoothing", fxshaders::smoothing},
         {"reveal", fxshaders::reveal},

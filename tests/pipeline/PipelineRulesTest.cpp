@@ -1,5 +1,6 @@
 // Table tests of the pure pipeline rules: sizes, render scale, routing and clocks.
 #include "fxbase/PipelineRules.h"
+#include "debris/DebrisMaterial.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,7 @@ TEST(MainPassRouting, DebrisNeedsAMaterialAndAnAmount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(fx::DebrisWanted(c.material, c.debris), c.wanted);
+        EXPECT_EQ(DebrisWanted(c.material, c.debris), c.wanted);
     }
 }
 
