@@ -1,9 +1,7 @@
-#version 410 core
 // Debris atlas capture: every piece born this frame gets a copy of the effect's output
 // around its spawn point in its 32 x 32 tile, so pieces are torn out of what was drawn.
 // Tiles of other pieces are carried over from the previous atlas copy texel for texel.
-//
-// The atlas is 12 x 8 tiles; piece i owns tile (i mod 12, i div 12).
+// Follows DebrisShared.glsl (the atlas layout; the registry puts it first).
 
 uniform sampler2D fxTex;      // this frame's effect output, premultiplied
 uniform sampler2D prevAtlas;  // the atlas copy of the previous frame
@@ -14,12 +12,10 @@ uniform float aspect;
 in vec2 uv;
 out vec4 fragColor;
 
-const vec2 kTiles = vec2(12.0, 8.0);
-
 void main()
 {
     vec2 tile = floor(uv * kTiles);
-    int i = int(tile.y) * 12 + int(tile.x);
+    int i = int(tile.y) * kTileColumns + int(tile.x);
     vec4 s2 = texelFetch(s2Tex, ivec2(i, 0), 0);
     if (s2.b < 0.5) {
         fragColor = texelFetch(prevAtlas, ivec2(gl_FragCoord.xy), 0);

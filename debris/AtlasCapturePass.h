@@ -4,12 +4,19 @@
 
 #include "debris/DebrisFrameValues.h"
 #include "debris/DebrisTargets.h"
+#include "fxpass/PassProgram.h"
 
-namespace ffglex {
-class FFGLScreenQuad;
-class FFGLShader;
-}
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+
+// The pass's uniforms, named once; set through the enumerators.
+enum class AtlasCaptureUniform { FxTex, PrevAtlas, S0Tex, S2Tex, Aspect, Count };
+inline constexpr auto kAtlasCaptureUniforms = fx::UniformNames<AtlasCaptureUniform>(
+    "fxTex", "prevAtlas", "s0Tex", "s2Tex", "aspect");
 
 // The next atlas copy from the current one and the next state copies.
-void RunAtlasCapture(const DebrisFrameValues& values, const ffglex::FFGLShader& program,
+void RunAtlasCapture(const DebrisFrameValues& values, const fx::PassProgram& program,
                      const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets);
+
+// How the program is built (name, vertex stage, fragment text, uniforms): the framework
+// compiles it from this, and tests build the same program from it.
+const fx::PassProgramText& AtlasCaptureProgram();

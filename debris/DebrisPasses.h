@@ -13,13 +13,12 @@
 
 namespace ffglex {
 class FFGLScreenQuad;
-class FFGLShader;
 }
 
 struct DebrisPrograms {
-    const ffglex::FFGLShader& simulation;   // DebrisSimulationPass.glsl
-    const ffglex::FFGLShader& atlasCapture; // AtlasCapturePass.glsl
-    const ffglex::FFGLShader& render;       // DebrisRenderPass.glsl
+    const fx::PassProgram& simulation;   // DebrisSimulationProgram()
+    const fx::PassProgram& atlasCapture; // AtlasCaptureProgram()
+    const fx::PassProgram& render;       // DebrisRenderProgram()
 };
 
 // One whole debris frame. Expects this frame's main-pass output in targets.Fx() and the

@@ -1,35 +1,33 @@
 #include "debris/DebrisRenderPass.h"
 
+#include "debris/DebrisShaders.h"
+
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 
-#include <array>
-
 namespace {
 
-constexpr std::array<const char*, kDebrisStateTextures> kStateSamplers = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
-
-void SetRenderUniforms(const ffglex::FFGLShader& program, const DebrisFrameValues& v)
+void SetRenderUniforms(const fx::PassProgram& program, const DebrisFrameValues& v)
 {
     const DebrisMaterial& m = v.material;
-    program.Set("lastDt", v.dt);
-    program.Set("aspect", v.aspect);
-    program.Set("ptime", v.ptime);
-    program.Set("mLife", m.life);
-    program.Set("mStretch", m.stretch);
-    program.Set("mExpand", m.expand);
-    program.Set("mTwinkle", m.twinkle);
-    program.Set("mAdditive", m.additive);
-    program.Set("mQuant", m.quant);
-    program.Set("mFlutA", m.flutA);
-    program.Set("mFlutW", m.flutW);
-    program.Set("mShape", m.shape);
+    program.Set(DebrisRenderUniform::LastDt, v.dt);
+    program.Set(DebrisRenderUniform::Aspect, v.aspect);
+    program.Set(DebrisRenderUniform::Ptime, v.ptime);
+    program.Set(DebrisRenderUniform::MLife, m.life);
+    program.Set(DebrisRenderUniform::MStretch, m.stretch);
+    program.Set(DebrisRenderUniform::MExpand, m.expand);
+    program.Set(DebrisRenderUniform::MTwinkle, m.twinkle);
+    program.Set(DebrisRenderUniform::MAdditive, m.additive);
+    program.Set(DebrisRenderUniform::MQuant, m.quant);
+    program.Set(DebrisRenderUniform::MFlutA, m.flutA);
+    program.Set(DebrisRenderUniform::MFlutW, m.flutW);
+    program.Set(DebrisRenderUniform::MShape, m.shape);
 }
 
 } // namespace
 
-void RenderDebris(const DebrisFrameValues& values, const ffglex::FFGLShader& program,
+void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
                   const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets, const GLint viewport[4])
 {
     ffglex::ScopedViewport hostViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -40,10 +38,17 @@ void RenderDebris(const DebrisFrameValues& values, const ffglex::FFGLShader& pro
     ffglex::ScopedTextureUnitBinding s1(3, targets.State(1).GetTextureID());
     ffglex::ScopedTextureUnitBinding s2(4, targets.State(2).GetTextureID());
     ffglex::ScopedTextureUnitBinding s3(5, targets.State(3).GetTextureID());
-    program.Set("fxTex", 0);
-    program.Set("atlasTex", 1);
+    program.Set(DebrisRenderUniform::FxTex, 0);
+    program.Set(DebrisRenderUniform::AtlasTex, 1);
     for (int k = 0; k < kDebrisStateTextures; ++k)
-        program.Set(kStateSamplers[size_t(k)], 2 + k);
+        program.Set(DebrisRenderUniform(int(DebrisRenderUniform::S0Tex) + k), 2 + k);
     SetRenderUniforms(program, values);
     quad.Draw();
+}
+
+const fx::PassProgramText& DebrisRenderProgram()
+{
+    static const fx::PassProgramText text{"debris render", fx::VertexStage::Pass, {debrisshaders::DebrisShared},
+                                          debrisshaders::DebrisRenderPass, kDebrisRenderUniforms};
+    return text;
 }

@@ -1,4 +1,3 @@
-#version 410 core
 // Debris rendering: the effect's output with every live piece composited behind it (at or
 // behind the body) and in front of it (flying at the camera). Each piece is shaped, lit,
 // motion-blurred and faded by its material's shape; emissive pieces add glow instead of
@@ -7,6 +6,7 @@
 // Every output pixel loops over all 96 pieces; a cheap reach test on three state fetches
 // rejects far pieces before anything else is read (life only for pieces in reach or near
 // the floor line).
+// Follows DebrisShared.glsl (the hash and the atlas layout; the registry puts it first).
 
 uniform sampler2D fxTex;     // this frame's effect output, premultiplied
 uniform sampler2D atlasTex;  // 12 x 8 tiles of 32 x 32, premultiplied
@@ -35,16 +35,6 @@ const int kPieces = 96;
 const float kCameraDistance = 2.0;               // frame heights
 const vec3 kKeyLight = vec3(-0.4472, 0.6202, 0.6202); // the 3D look's key light
 const vec3 kView = vec3(0.0, 0.0, 1.0);
-const vec2 kTiles = vec2(12.0, 8.0);
-
-float h21(vec2 p)
-{
-    precise vec2 q = fract(p * vec2(123.34, 456.21));
-    precise float d = q.x * (q.x + 45.32) + q.y * (q.y + 45.32);
-    q += d;
-    precise float r = q.x * q.y;
-    return fract(r);
-}
 
 vec3 unpm(vec4 c, vec3 d)
 {
@@ -170,7 +160,7 @@ void main()
         float dif = abs(dot(n, kKeyLight));
         float backside = ct < 0.0 ? 0.62 : 1.0;
 
-        vec2 tile = vec2(float(i % 12), float(i / 12));
+        vec2 tile = vec2(float(i % kTileColumns), float(i / kTileColumns));
         vec2 tuv = clamp(0.5 * lf + 0.5, 0.02, 0.98);
 
         float m = 0.0;

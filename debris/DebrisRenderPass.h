@@ -4,15 +4,25 @@
 
 #include "debris/DebrisFrameValues.h"
 #include "debris/DebrisTargets.h"
+#include "fxpass/PassProgram.h"
+
+#include "ffgl/ffglex/FFGLScreenQuad.h"
 
 #include <GL/glew.h>
 
-namespace ffglex {
-class FFGLScreenQuad;
-class FFGLShader;
-}
+// The pass's uniforms, named once; set through the enumerators.
+enum class DebrisRenderUniform {
+    FxTex, AtlasTex, S0Tex, S1Tex, S2Tex, S3Tex, Aspect, Ptime, MLife, LastDt,
+    MStretch, MExpand, MTwinkle, MAdditive, MQuant, MFlutA, MFlutW, MShape, Count };
+inline constexpr auto kDebrisRenderUniforms = fx::UniformNames<DebrisRenderUniform>(
+    "fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "aspect", "ptime", "mLife", "lastDt", "mStretch",
+    "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW", "mShape");
 
 // Draws the current state over targets.Fx() into the bound framebuffer, over `viewport`.
-void RenderDebris(const DebrisFrameValues& values, const ffglex::FFGLShader& program,
+void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
                   const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets,
                   const GLint viewport[4]);
+
+// How the program is built (name, vertex stage, fragment text, uniforms): the framework
+// compiles it from this, and tests build the same program from it.
+const fx::PassProgramText& DebrisRenderProgram();

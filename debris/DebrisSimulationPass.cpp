@@ -1,5 +1,6 @@
 #include "debris/DebrisSimulationPass.h"
 
+#include "debris/DebrisShaders.h"
 #include "fxpass/OffscreenPass.h"
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
@@ -7,37 +8,37 @@
 
 namespace {
 
-void SetSimulationUniforms(const ffglex::FFGLShader& program, const DebrisFrameValues& v, bool useMotion)
+void SetSimulationUniforms(const fx::PassProgram& program, const DebrisFrameValues& v, bool useMotion)
 {
     const DebrisMaterial& m = v.material;
-    program.Set("useMotion", useMotion ? 1.0f : 0.0f);
-    program.Set("dt", v.dt);
-    program.Set("amount", v.amount);
-    program.Set("inertia", v.inertia);
-    program.Set("seed", v.seed);
-    program.Set("aspect", v.aspect);
-    program.Set("mFloor", v.floor);
-    program.Set("mCollide", v.collide);
-    program.Set("mG", m.g);
-    program.Set("mTau", m.tau);
-    program.Set("mInherit", m.inherit);
-    program.Set("mPop", m.pop);
-    program.Set("mSpin", m.spin);
-    program.Set("mLife", m.life);
-    program.Set("mSizeMin", m.sizeMin);
-    program.Set("mSizeMax", m.sizeMax);
-    program.Set("mSpawn", m.spawn);
-    program.Set("mDrip", m.drip);
-    program.Set("mTurb", m.turb);
-    program.Set("mSizeBy", m.sizeBy);
-    program.Set("mRest", m.rest);
-    program.Set("mFric", m.fric);
+    program.Set(DebrisSimulationUniform::UseMotion, useMotion ? 1.0f : 0.0f);
+    program.Set(DebrisSimulationUniform::Dt, v.dt);
+    program.Set(DebrisSimulationUniform::Amount, v.amount);
+    program.Set(DebrisSimulationUniform::Inertia, v.inertia);
+    program.Set(DebrisSimulationUniform::Seed, v.seed);
+    program.Set(DebrisSimulationUniform::Aspect, v.aspect);
+    program.Set(DebrisSimulationUniform::MFloor, v.floor);
+    program.Set(DebrisSimulationUniform::MCollide, v.collide);
+    program.Set(DebrisSimulationUniform::MG, m.g);
+    program.Set(DebrisSimulationUniform::MTau, m.tau);
+    program.Set(DebrisSimulationUniform::MInherit, m.inherit);
+    program.Set(DebrisSimulationUniform::MPop, m.pop);
+    program.Set(DebrisSimulationUniform::MSpin, m.spin);
+    program.Set(DebrisSimulationUniform::MLife, m.life);
+    program.Set(DebrisSimulationUniform::MSizeMin, m.sizeMin);
+    program.Set(DebrisSimulationUniform::MSizeMax, m.sizeMax);
+    program.Set(DebrisSimulationUniform::MSpawn, m.spawn);
+    program.Set(DebrisSimulationUniform::MDrip, m.drip);
+    program.Set(DebrisSimulationUniform::MTurb, m.turb);
+    program.Set(DebrisSimulationUniform::MSizeBy, m.sizeBy);
+    program.Set(DebrisSimulationUniform::MRest, m.rest);
+    program.Set(DebrisSimulationUniform::MFric, m.fric);
 }
 
 } // namespace
 
 void RunDebrisSimulation(const DebrisFrameValues& values, const DebrisFieldInputs& fields,
-                         const ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
+                         const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                          const DebrisTargets& targets)
 {
     // Without motion detection the mask field stands in, and useMotion tells the pass
@@ -48,15 +49,22 @@ void RunDebrisSimulation(const DebrisFrameValues& values, const DebrisFieldInput
     SetSimulationUniforms(program, values, useMotion);
     for (int stage = 0; stage < kDebrisStateTextures; ++stage) {
         OffscreenPass pass(targets.NextState(stage), program);
-        pass.BindTexture("fxTex", 0, targets.Fx().GetTextureID());
-        pass.BindTexture("s0Tex", 1, targets.State(0).GetTextureID());
-        pass.BindTexture("s1Tex", 2, targets.State(1).GetTextureID());
-        pass.BindTexture("s2Tex", 3, targets.State(2).GetTextureID());
-        pass.BindTexture("s3Tex", 7, targets.State(3).GetTextureID());
-        pass.BindTexture("physTex", 4, fields.physicsField);
-        pass.BindTexture("fieldTex", 5, fields.maskField);
-        pass.BindTexture("motionTex", 6, motion);
-        program.Set("stage", float(stage));
+        pass.BindTexture(DebrisSimulationUniform::FxTex, 0, targets.Fx().GetTextureID());
+        pass.BindTexture(DebrisSimulationUniform::S0Tex, 1, targets.State(0).GetTextureID());
+        pass.BindTexture(DebrisSimulationUniform::S1Tex, 2, targets.State(1).GetTextureID());
+        pass.BindTexture(DebrisSimulationUniform::S2Tex, 3, targets.State(2).GetTextureID());
+        pass.BindTexture(DebrisSimulationUniform::S3Tex, 7, targets.State(3).GetTextureID());
+        pass.BindTexture(DebrisSimulationUniform::PhysTex, 4, fields.physicsField);
+        pass.BindTexture(DebrisSimulationUniform::FieldTex, 5, fields.maskField);
+        pass.BindTexture(DebrisSimulationUniform::MotionTex, 6, motion);
+        program.Set(DebrisSimulationUniform::Stage, float(stage));
         pass.Draw(quad);
     }
+}
+
+const fx::PassProgramText& DebrisSimulationProgram()
+{
+    static const fx::PassProgramText text{"debris simulation", fx::VertexStage::Pass, {debrisshaders::DebrisShared},
+                                          debrisshaders::DebrisSimulationPass, kDebrisSimulationUniforms};
+    return text;
 }

@@ -1,4 +1,3 @@
-#version 410 core
 // Debris simulation: advances all 96 pieces by one frame. Fragment x = piece index.
 //
 // The pass is drawn four times per frame, once per state texture, with identical inputs;
@@ -9,6 +8,8 @@
 // State layout (one texel per piece):
 //   s0 = (pos.xy uv, vel.xy uv/s)   s1 = (life, gravity, angle, spin)
 //   s2 = (size, phase, spawned, life-span factor)   s3 = (z, vz, tilt, tilt speed)
+//
+// Follows DebrisShared.glsl (the hash; the registry puts it first).
 
 uniform sampler2D fxTex;      // this frame's effect output, premultiplied
 uniform sampler2D s0Tex;      // old state
@@ -50,19 +51,6 @@ out vec4 fragColor;
 const int kCandidates = 24;
 const float kGradientStep = 0.004;
 const float kPi = 3.14159;
-
-// The hash multiplies its input by ~456 and then squares it, so one rounding step of
-// difference in p gives an unrelated result. `precise` keeps every driver from fusing the
-// multiply-adds that build hash inputs, so the same piece gets the same random numbers
-// everywhere.
-float h21(vec2 p)
-{
-    precise vec2 q = fract(p * vec2(123.34, 456.21));
-    precise float d = q.x * (q.x + 45.32) + q.y * (q.y + 45.32);
-    q += d;
-    precise float r = q.x * q.y;
-    return fract(r);
-}
 
 vec2 largeBlurGradient(vec2 p)
 {

@@ -4,13 +4,21 @@
 
 #include "debris/DebrisFrameValues.h"
 #include "debris/DebrisTargets.h"
+#include "fxpass/PassProgram.h"
+
+#include "ffgl/ffglex/FFGLScreenQuad.h"
 
 #include <GL/glew.h>
 
-namespace ffglex {
-class FFGLScreenQuad;
-class FFGLShader;
-}
+// The pass's uniforms, named once; set through the enumerators.
+enum class DebrisSimulationUniform {
+    FxTex, S0Tex, S1Tex, S2Tex, S3Tex, PhysTex, FieldTex, MotionTex,
+    UseMotion, Dt, Amount, Inertia, Seed, Stage, Aspect, MG, MTau, MInherit, MPop, MSpin, MLife, MSizeMin,
+    MSizeMax, MSpawn, MDrip, MTurb, MSizeBy, MRest, MFric, MCollide, MFloor, Count };
+inline constexpr auto kDebrisSimulationUniforms = fx::UniformNames<DebrisSimulationUniform>(
+    "fxTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "physTex", "fieldTex", "motionTex", "useMotion", "dt",
+    "amount", "inertia", "seed", "stage", "aspect", "mG", "mTau", "mInherit", "mPop", "mSpin", "mLife",
+    "mSizeMin", "mSizeMax", "mSpawn", "mDrip", "mTurb", "mSizeBy", "mRest", "mFric", "mCollide", "mFloor");
 
 // The framework's analysis fields of this frame.
 struct DebrisFieldInputs {
@@ -21,5 +29,9 @@ struct DebrisFieldInputs {
 
 // Stages 0..3: the next copy of s0..s3 from the current copies.
 void RunDebrisSimulation(const DebrisFrameValues& values, const DebrisFieldInputs& fields,
-                         const ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
+                         const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                          const DebrisTargets& targets);
+
+// How the program is built (name, vertex stage, fragment text, uniforms): the framework
+// compiles it from this, and tests build the same program from it.
+const fx::PassProgramText& DebrisSimulationProgram();

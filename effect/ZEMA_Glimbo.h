@@ -2,7 +2,7 @@
 // around the body and a zigzag scribble, all boiling like drawn animation.
 #pragma once
 
-#include "fxbase/FXBase.h"
+#include "fxbase/core/FXBase.h"
 
 class ZEMA_Glimbo : public FXBase {
 public:

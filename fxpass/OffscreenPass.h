@@ -3,10 +3,11 @@
 // Everything is restored when the pass object goes out of scope.
 #pragma once
 
+#include "fxpass/PassProgram.h"
+
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
-#include "ffgl/ffglex/FFGLShader.h"
 
 #include <array>
 #include <optional>
@@ -15,25 +16,26 @@ class OffscreenPass {
 public:
     static constexpr int kMaxInputs = 8;
 
-    OffscreenPass(const ffglex::FFGLFBO& target, const ffglex::FFGLShader& program)
+    OffscreenPass(const ffglex::FFGLFBO& target, const fx::PassProgram& program)
         : program(program), framebuffer(target.GetGLID()),
           viewport(0, 0, target.GetWidth(), target.GetHeight()), shaderBinding(program.GetGLID())
     {
     }
 
-    // Binds a texture to `unit` and points the sampler uniform of that name at it.
-    void BindTexture(const char* sampler, GLuint unit, GLuint texture)
+    // Binds a texture to `unit` and points the pass's sampler uniform at it.
+    template <typename U>
+    void BindTexture(U sampler, GLuint unit, GLuint texture)
     {
         inputs[size_t(inputCount++)].emplace(unit, texture);
         program.Set(sampler, int(unit));
     }
 
-    const ffglex::FFGLShader& Program() const { return program; }
+    const fx::PassProgram& Program() const { return program; }
 
     void Draw(const ffglex::FFGLScreenQuad& quad) const { quad.Draw(); }
 
 private:
-    const ffglex::FFGLShader& program;
+    const fx::PassProgram& program;
     ffglex::ScopedFBOBinding framebuffer;
     ffglex::ScopedViewport viewport;
     ffglex::ScopedShaderBinding shaderBinding;

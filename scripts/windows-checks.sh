@@ -94,8 +94,8 @@ cross_check_program() {
         -static -static-libgcc -static-libstdc++ -lshell32 -o "$win/$output"
 }
 g++ -std=c++17 -O2 -Wall -Wextra "$root/tests/windows/CompareFrames.cpp" -lpng -o "$win/compare-frames" &&
-    cross_check_program userfiles-check.exe -I"$root/fxbase" "$root/tests/windows/UserFilesWindowsTest.cpp" \
-        "$root/fxbase/platform/UserFilesWindows.cpp" "$root/fxbase/BrandFolders.cpp" &&
+    cross_check_program userfiles-check.exe -I"$root" "$root/tests/windows/UserFilesWindowsTest.cpp" \
+        "$root/fxbase/diagnostics/platform/UserFilesWindows.cpp" "$root/fxbase/diagnostics/BrandFolders.cpp" &&
     cross_check_program childprocess-check.exe -municode -I"$root/host/include" \
         "$root/tests/windows/ChildProcessWindowsTest.cpp" "$root/host/src/platform/ChildProcessWindows.cpp" \
         "$root/host/src/platform/WideTextWindows.cpp" ||

@@ -63,13 +63,15 @@ FFGLShader::~FFGLShader()
     FreeGLResources();
 }
 
-bool FFGLShader::Compile(const std::string& vertexText, const std::string& fragmentText)
+bool FFGLShader::Compile(const std::string& vertexText, const std::string& fragmentText, const char* programName)
 {
     FreeGLResources();
-    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, vertexText, "Vertex Shader error: ");
+    // "Fragment Shader error: ", or "Fragment Shader error in the mask program: ".
+    const std::string where = programName ? std::string(" in the ") + programName + " program: " : std::string(": ");
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, vertexText, ("Vertex Shader error" + where).c_str());
     if (!vertex)
         return false;
-    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentText, "Fragment Shader error: ");
+    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentText, ("Fragment Shader error" + where).c_str());
     if (!fragment) {
         glDeleteShader(vertex);
         return false;
@@ -87,7 +89,7 @@ bool FFGLShader::Compile(const std::string& vertexText, const std::string& fragm
     GLint ok = GL_FALSE;
     glGetProgramiv(linked, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        FFGLLog::LogToHost(("Shader link error: " + InfoLog(linked, true)).c_str());
+        FFGLLog::LogToHost(("Shader link error" + where + InfoLog(linked, true)).c_str());
         glDeleteProgram(linked);
         return false;
     }

@@ -20,8 +20,9 @@ public:
     ~FFGLShader(); // frees a program that is still owned; empty objects make no GL call
 
     // True only when both stages compile and the program links; otherwise everything is
-    // deleted and the log goes to the kit's log output.
-    bool Compile(const std::string& vertexText, const std::string& fragmentText);
+    // deleted and the log goes to the kit's log output, naming the program when
+    // `programName` is given.
+    bool Compile(const std::string& vertexText, const std::string& fragmentText, const char* programName = nullptr);
     void FreeGLResources();
 
     bool IsReady() const { return program != 0; }

@@ -2,7 +2,7 @@
 // shaders, and the effect sources the assembly cannot handle must be rejected by the compiler
 // rather than slip through. Checked with glslangValidator, which is stricter than Mesa.
 #include "GlslValidator.h"
-#include "fxbase/ShaderAssembly.h"
+#include "fxbase/core/ShaderAssembly.h"
 
 #include <gtest/gtest.h>
 

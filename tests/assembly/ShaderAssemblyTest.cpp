@@ -1,5 +1,5 @@
 // Text rules of the shader assembly, without GL.
-#include "fxbase/ShaderAssembly.h"
+#include "fxbase/core/ShaderAssembly.h"
 
 #include <gtest/gtest.h>
 

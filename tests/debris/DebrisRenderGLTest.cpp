@@ -9,7 +9,6 @@
 
 #include "ContractCheck.h"
 #include "debris/DebrisShaders.h"
-#include "GlslValidator.h"
 
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/PixelReadBack.h"
@@ -591,19 +590,6 @@ TEST_F(DebrisRenderTest, TargetsAreMadeClearedResizedAndReleasedAsThePoolNeeds)
     EXPECT_FALSE(targets.PoolExists());
     ASSERT_TRUE(targets.Ensure(24, 40));
     EXPECT_EQ(debristest::ReadState(targets)[4].s1[0], 0.0f);
-}
-
-// ---- The programs under a stricter compiler -------------------------------------------------
-
-TEST(DebrisProgramsGlslTest, TheThreeProgramsPassGlslangValidator)
-{
-    if (!testsupport::ValidatorAvailable())
-        GTEST_SKIP() << "glslangValidator is not installed; the debris programs were not validated";
-    for (auto [name, text] : {std::pair{"debris_simulation", debrisshaders::DebrisSimulationPass},
-                              {"atlas_capture", debrisshaders::AtlasCapturePass}, {"debris_render", debrisshaders::DebrisRenderPass}}) {
-        const testsupport::Validation result = testsupport::ValidateFragment(text);
-        EXPECT_TRUE(result.valid) << name << ":\n" << result.log;
-    }
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "DebrisRig.h"
 
-#include "debris/DebrisShaders.h"
-#include "shaders/FxShaders.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffglhost/PixelReadBack.h"
@@ -18,9 +16,8 @@ const Programs& SharedPrograms()
     // Never destroyed: the context outlives the tests and is not torn down either.
     static Programs* programs = [] {
         auto* p = new Programs;
-        p->ok = p->simulation.Compile(fxshaders::pass_vertex, debrisshaders::DebrisSimulationPass) &&
-                p->atlasCapture.Compile(fxshaders::pass_vertex, debrisshaders::AtlasCapturePass) &&
-                p->render.Compile(fxshaders::pass_vertex, debrisshaders::DebrisRenderPass) && p->quad.Initialise();
+        p->ok = p->simulation.Compile(DebrisSimulationProgram()) && p->atlasCapture.Compile(AtlasCaptureProgram()) &&
+                p->render.Compile(DebrisRenderProgram()) && p->quad.Initialise();
         return p;
     }();
     return *programs;

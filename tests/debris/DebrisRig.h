@@ -8,7 +8,6 @@
 #include "GlTest.h"
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
-#include "ffgl/ffglex/FFGLShader.h"
 #include "ffglhost/Texture2D.h"
 
 #include <array>
@@ -23,9 +22,9 @@ using debrisref::Piece;
 
 // Compiled once per test process; null members are never handed out (SetUp asserts).
 struct Programs {
-    ffglex::FFGLShader simulation;
-    ffglex::FFGLShader atlasCapture;
-    ffglex::FFGLShader render;
+    fx::PassProgram simulation;
+    fx::PassProgram atlasCapture;
+    fx::PassProgram render;
     ffglex::FFGLScreenQuad quad;
     bool ok = false;
 

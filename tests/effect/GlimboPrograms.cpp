@@ -1,9 +1,9 @@
 #include "GlimboPrograms.h"
 
-#include "fxbase/FXBase.h"
+#include "fxbase/core/FXBase.h"
 #include "shaders/FxShaders.h"
 #include "effect/GlimboShaders.h"
-#include "fxbase/ShaderAssembly.h"
+#include "fxbase/core/ShaderAssembly.h"
 #include "effect/ZEMA_Glimbo.h"
 
 namespace glimbotest {

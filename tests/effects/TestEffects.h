@@ -1,7 +1,7 @@
 // Small effects of the family used where the real effect would hide what a test looks at.
 #pragma once
 
-#include "fxbase/FXBase.h"
+#include "fxbase/core/FXBase.h"
 
 #include <string>
 

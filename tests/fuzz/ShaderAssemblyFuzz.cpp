@@ -6,7 +6,7 @@
 #include "FuzzInput.h"
 #include "FuzzPlugin.h"
 
-#include "fxbase/ShaderAssembly.h"
+#include "fxbase/core/ShaderAssembly.h"
 #include "shaders/FxShaders.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 #include "GlCallCount.h"
 #include "TestEffects.h"
 
-#include "fxbase/FrameworkPrograms.h"
+#include "fxbase/pipeline/PassRegistry.h"
 #include "effect/ZEMA_Glimbo.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +180,13 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
     // The state program is compiled before the pre program, and both before the echo copy.
     EXPECT_EQ(std::vector<P>(all.begin() + 2, all.begin() + 7),
               (std::vector<P>{P::Motion, P::State, P::Pre, P::EchoCopy, P::Physics}));
+
+    // Row i of the registry is program i, and every row names its program for the log.
+    for (int i = 0; i < kFrameworkProgramCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(FrameworkProgramRows()[size_t(i)].id, P(i));
+        EXPECT_STRNE(FrameworkProgramRows()[size_t(i)].text.name, "");
+    }
 }
 
 TEST(FrameworkLifecycle, ObjectsBuildAndDieWithoutAnyContext)

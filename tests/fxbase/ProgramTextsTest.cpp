@@ -1,12 +1,13 @@
 // Every program text the framework and the kit compile, held to the GLSL 4.10 rules by
 // glslangValidator: Mesa accepts code that stricter 4.1 drivers reject, so a text that
 // only Mesa takes fails here first.
+#include "effect/ZEMA_Glimbo.h"
+#include "fxbase/pipeline/PassRegistry.h"
+
 #include "ffgl/FFGLKitShaders.h"
-#include "debris/DebrisShaders.h"
-#include "shaders/FxShaders.h"
+
 #include "GlslValidator.h"
 #include "TestEffects.h"
-#include "effect/ZEMA_Glimbo.h"
 
 #include <gtest/gtest.h>
 
@@ -23,30 +24,20 @@ protected:
     }
 };
 
+// Every framework program with a text of its own, as Init compiles it: the texts come from
+// the registry, so a program added there is checked here without another list.
 TEST_F(ProgramTexts, FrameworkPassProgramsAndVertexStages)
 {
-    const struct {
-        const char* name;
-        const char* text;
-    } fragments[] = {
-        {"mask", fxshaders::mask},
-        {"blur", fxshaders::blur},
-        {"motion", fxshaders::motion},
-        {"echo_copy", fxshaders::echo_copy},
-        {"physics", fxshaders::physics},
-        {"debris_simulation", debrisshaders::DebrisSimulationPass},
-        {"debris_render", debrisshaders::DebrisRenderPass},
-        {"atlas_capture", debrisshaders::AtlasCapturePass},
-        {"input_stabiliser", fxshaders::input_stabiliser},
-        {"smoothing", fxshaders::smoothing},
-        {"reveal", fxshaders::reveal},
-        {"copy", fxshaders::copy},
-    };
-    for (const auto& f : fragments) {
-        const testsupport::Validation v = testsupport::ValidateFragment(f.text);
-        EXPECT_TRUE(v.valid) << f.name << ":\n" << v.log;
+    int checked = 0;
+    for (const FrameworkProgramRow& row : FrameworkProgramRows()) {
+        if (!row.text.fragment)
+            continue; // assembled from an effect's source: checked below
+        const testsupport::Validation v = testsupport::ValidateFragment(fx::FragmentText(row.text));
+        EXPECT_TRUE(v.valid) << row.text.name << ":\n" << v.log;
+        ++checked;
     }
-    for (const char* vertex : {fxshaders::pass_vertex, ffglkitshaders::effect_vertex}) {
+    EXPECT_GT(checked, 0);
+    for (const char* vertex : {fx::PassVertexText(), ffglkitshaders::effect_vertex}) {
         const testsupport::Validation v = testsupport::ValidateVertex(vertex);
         EXPECT_TRUE(v.valid) << vertex << "\n" << v.log;
     }

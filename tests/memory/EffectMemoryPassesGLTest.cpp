@@ -7,8 +7,13 @@
 // the rest of the texture holds a colour no picture has, so reading outside the picture
 // shows. With the 16 x 8 viewport and scale 1 the echo and state targets map texel to
 // texel onto the picture.
-#include "fxbase/EffectMemoryPasses.h"
-#include "shaders/FxShaders.h"
+#include "fxbase/passes/EchoCapturePass.h"
+#include "fxbase/passes/PrePass.h"
+#include "fxbase/passes/StatePass.h"
+#include "fxbase/pipeline/EffectMemoryTargets.h"
+#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/pipeline/MemoryMainPassBinding.h"
+#include "fxbase/pipeline/PassRegistry.h"
 #include "MemoryEffects.h"
 #include "fxpass/OffscreenPass.h"
 
@@ -16,7 +21,6 @@
 #include "GlTest.h"
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
-#include "ffgl/ffglex/FFGLShader.h"
 #include "ffglhost/ContractState.h"
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/PixelReadBack.h"
@@ -123,13 +127,15 @@ public:
     explicit Rig(const Options& options) : effect(options)
     {
         EXPECT_TRUE(quad.Initialise());
-        EXPECT_TRUE(echoCopy.Compile(fxshaders::pass_vertex, fxshaders::echo_copy));
-        EXPECT_TRUE(mainStandIn.Compile(fxshaders::pass_vertex, kMainStandIn));
+        EXPECT_TRUE(echoCopy.Compile(FrameworkProgramRowOf(FrameworkProgram::EchoCopy).text));
+        EXPECT_TRUE(mainStandIn.Compile(fx::PassVertexText(), kMainStandIn, kEffectUniforms));
         if (options.pre) {
-            EXPECT_TRUE(pre.Compile(effect.GetVertexText(), effect.BuildFragmentText(effect.GetPrePassText())));
+            EXPECT_TRUE(pre.Compile(effect.GetVertexText(), effect.BuildFragmentText(effect.GetPrePassText()),
+                                    kEffectUniforms));
         }
         if (options.state) {
-            EXPECT_TRUE(state.Compile(effect.GetVertexText(), effect.BuildFragmentText(effect.GetStatePassText())));
+            EXPECT_TRUE(state.Compile(effect.GetVertexText(), effect.BuildFragmentText(effect.GetStatePassText()),
+                                      kEffectUniforms));
         }
         SolidInput({10, 20, 30, 255});
         mask = SolidFloatTexture({0.25f, 0.5f, 0.75f, 1.0f});
@@ -203,16 +209,16 @@ public:
     void Pre(double now)
     {
         Checked("pre pass", [&] {
-            effect.SendDefaultUniforms(pre);
-            effect.SendParams(pre);
+            effect.SendDefaultUniforms(pre.Shader());
+            effect.SendParams(pre.Shader());
             RunPrePass(Inputs(now), effect.GetConfig(), scaled, pre, quad, targets, pipeline);
         });
     }
     void State(double now)
     {
         Checked("state passes", [&] {
-            effect.SendDefaultUniforms(state);
-            effect.SendParams(state);
+            effect.SendDefaultUniforms(state.Shader());
+            effect.SendParams(state.Shader());
             RunStatePasses(Inputs(now), effect.GetConfig(), state, quad, targets, pipeline);
         });
     }
@@ -229,7 +235,7 @@ public:
         EXPECT_TRUE(out.Initialise(6, 2, GL_RGBA32F));
         Checked("main-pass binding", [&] {
             OffscreenPass pass(out, mainStandIn);
-            MemoryMainPassBinding binding(mainStandIn, effect.GetConfig(), targets, pipeline, now);
+            MemoryMainPassBinding binding(mainStandIn.Uniforms(), effect.GetConfig(), targets, pipeline, now);
             pass.Draw(quad);
         });
         const std::vector<float> f = ReadFloats(out);
@@ -281,7 +287,7 @@ public:
 
     memorytest::MemoryEffect effect;
     ffglex::FFGLScreenQuad quad;
-    ffglex::FFGLShader echoCopy, pre, state, mainStandIn;
+    fx::PassProgram echoCopy, pre, state, mainStandIn;
     EffectMemoryTargets targets;
     PipelineState pipeline;
 

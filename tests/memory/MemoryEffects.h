@@ -4,7 +4,7 @@
 // tests on a bare context and the test plug-ins driven through plugMain.
 #pragma once
 
-#include "fxbase/FXBase.h"
+#include "fxbase/core/FXBase.h"
 
 #include <optional>
 

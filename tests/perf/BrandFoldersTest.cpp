@@ -1,6 +1,6 @@
 // Where the performance log looks for its marker and writes: the brand folder candidates
 // built from a user's environment.
-#include "fxbase/BrandFolders.h"
+#include "fxbase/diagnostics/BrandFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The process's pass-time sums: every stage's average is its sum over the 30 frames of a
 // report divided by 30, whether it ran in every frame or not, and the frames of every
 // instance count together.
-#include "fxbase/PassTiming.h"
+#include "fxbase/diagnostics/PassTiming.h"
 
 #include <gtest/gtest.h>
 

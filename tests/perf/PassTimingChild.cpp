@@ -15,7 +15,7 @@
 //
 // After each frame it writes "reported N" (N frames so far, all contexts together) to
 // stderr, so the parent sees where the pass-time lines fall.
-#include "fxbase/PassTiming.h"
+#include "fxbase/diagnostics/PassTiming.h"
 
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/HeadlessContext.h"

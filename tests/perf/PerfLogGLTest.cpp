@@ -2,7 +2,7 @@
 // its own. GLEW's query entry points are wrapped so that the test decides what each GPU
 // timestamp says and when it becomes available; the real calls still run, so query
 // objects, names and GL errors are real.
-#include "fxbase/PerfLog.h"
+#include "fxbase/diagnostics/PerfLog.h"
 
 #include "GlTest.h"
 

@@ -1,5 +1,5 @@
 // The text of a performance log line, and what the real system hands the log.
-#include "fxbase/PerfLog.h"
+#include "fxbase/diagnostics/PerfLog.h"
 
 #include "ffgl/FFGLPluginInfo.h"
 

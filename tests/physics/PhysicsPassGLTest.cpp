@@ -6,19 +6,16 @@
 // Most tests run on small RGBA32F fields so that the read-back is exact and failures stay
 // readable; the pass depends only on the targets' texel size. One test runs the product's
 // RGBA16F field targets at 480 x 16.
-#include "shaders/FxShaders.h"
 #include "GlTest.h"
-#include "GlslValidator.h"
-#include "fxbase/PhysicsPass.h"
+#include "fxbase/pipeline/PassRegistry.h"
+#include "fxbase/passes/PhysicsPass.h"
 #include "PhysicsReference.h"
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
-#include "ffgl/ffglex/FFGLShader.h"
 #include "ffglhost/PixelReadBack.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
-
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +69,7 @@ Field Read(const ffglex::FFGLFBO& target) {
 // format and size of the test's choosing. The pairs start cleared, the warm-up at 2.
 class Rig {
 public:
-    Rig(int width, int height, GLenum format, const ffglex::FFGLShader& program,
+    Rig(int width, int height, GLenum format, const fx::PassProgram& program,
         const ffglex::FFGLScreenQuad& quad)
         : program_(program), quad_(quad) {
         ready_ = mask.Initialise(width, height, format) && physics.Create(width, height, format) &&
@@ -122,7 +119,7 @@ public:
     TargetPair spring;
 
 private:
-    const ffglex::FFGLShader& program_;
+    const fx::PassProgram& program_;
     const ffglex::FFGLScreenQuad& quad_;
     bool ready_ = false;
 };
@@ -221,11 +218,11 @@ protected:
     void SetUp() override {
         testsupport::GlTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(program_.Compile(fxshaders::pass_vertex, fxshaders::physics));
+        ASSERT_TRUE(program_.Compile(FrameworkProgramRowOf(FrameworkProgram::Physics).text));
         ASSERT_TRUE(quad_.Initialise());
     }
     void TearDown() override {
-        program_.FreeGLResources();
+        program_.Release();
         quad_.Release();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
@@ -236,7 +233,7 @@ protected:
         return rig;
     }
 
-    ffglex::FFGLShader program_;
+    fx::PassProgram program_;
     ffglex::FFGLScreenQuad quad_;
 };
 
@@ -664,16 +661,6 @@ TEST_F(PhysicsPassTest, IncompletePairsAreLeftAlone) {
     EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, spring, physics));
     EXPECT_EQ(warmUp, kColdFrames);
     EXPECT_EQ(physics.CurrentIndex(), 0);
-}
-
-// ---- Offline validation ----------------------------------------------------------------------
-
-// glslangValidator holds the text to the GLSL 4.10 rules more strictly than Mesa does.
-TEST(PhysicsPassText, PassesGlslangValidation) {
-    if (!testsupport::ValidatorAvailable())
-        GTEST_SKIP() << "glslangValidator is not installed";
-    const testsupport::Validation v = testsupport::ValidateFragment(fxshaders::physics);
-    EXPECT_TRUE(v.valid) << v.log;
 }
 
 }  // namespace

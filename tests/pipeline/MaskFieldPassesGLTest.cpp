@@ -5,24 +5,21 @@
 // Most tests render into small fields (a few hundred texels) with a matching fieldTexel:
 // the passes depend only on fieldTexel, dir and uv, and small fields keep failures readable.
 // The chain test runs the code Render calls, on the framework's own 480 x 16 field targets.
-#include "fxbase/FieldTargets.h"
-#include "shaders/FxShaders.h"
+#include "fxbase/pipeline/PassRegistry.h"
+#include "fxbase/pipeline/FieldTargets.h"
 #include "GlTest.h"
-#include "GlslValidator.h"
-#include "fxbase/MaskFieldPasses.h"
+#include "fxbase/passes/MaskFieldPasses.h"
 #include "MaskFieldReference.h"
-#include "fxbase/PipelineRules.h"
+#include "fxbase/pipeline/PipelineRules.h"
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
-#include "ffgl/ffglex/FFGLShader.h"
 
 #include "ffglhost/PixelReadBack.h"
 #include "ffglhost/Texture2D.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
-
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +45,16 @@ std::string CompileLog(GLuint shader) {
     return log;
 }
 
+// The whole fragment text of a framework program, as Init compiles it.
+std::string FrameworkText(FrameworkProgram program) {
+    return fx::FragmentText(FrameworkProgramRowOf(program).text);
+}
+
 // A framework pass program: the shared pass vertex stage and one of the pass fragments.
 class PassProgram {
 public:
     explicit PassProgram(const char* fragmentSource) {
-        const GLuint vertex = Stage(GL_VERTEX_SHADER, fxshaders::pass_vertex, "vertex");
+        const GLuint vertex = Stage(GL_VERTEX_SHADER, fx::PassVertexText(), "vertex");
         const GLuint fragment = Stage(GL_FRAGMENT_SHADER, fragmentSource, "fragment");
         if (vertex == 0 || fragment == 0) return;
         id_ = glCreateProgram();
@@ -323,8 +325,8 @@ protected:
         testsupport::GlTest::SetUp();
         if (HasFatalFailure()) return;
         quad_ = std::make_unique<Quad>();
-        mask_ = std::make_unique<PassProgram>(fxshaders::mask);
-        blur_ = std::make_unique<PassProgram>(fxshaders::blur);
+        mask_ = std::make_unique<PassProgram>(FrameworkText(FrameworkProgram::Mask).c_str());
+        blur_ = std::make_unique<PassProgram>(FrameworkText(FrameworkProgram::Blur).c_str());
         ASSERT_NE(mask_->Id(), 0u) << mask_->Error();
         ASSERT_NE(blur_->Id(), 0u) << blur_->Error();
     }
@@ -520,10 +522,10 @@ TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16) {
     // Half floats hold about 3 significant digits; three passes store into them.
     constexpr double kHalf = 2e-3;
 
-    ffglex::FFGLShader maskProgram, blurProgram;
+    fx::PassProgram maskProgram, blurProgram;
     ffglex::FFGLScreenQuad quad;
-    ASSERT_TRUE(maskProgram.Compile(fxshaders::pass_vertex, fxshaders::mask));
-    ASSERT_TRUE(blurProgram.Compile(fxshaders::pass_vertex, fxshaders::blur));
+    ASSERT_TRUE(maskProgram.Compile(FrameworkProgramRowOf(FrameworkProgram::Mask).text));
+    ASSERT_TRUE(blurProgram.Compile(FrameworkProgramRowOf(FrameworkProgram::Blur).text));
     ASSERT_TRUE(quad.Initialise());
 
     // What the host had bound, to come back to.
@@ -587,20 +589,6 @@ TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16) {
         ExpectNear(ReadField(targets.mask), reference, kHalf, "mask field");
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
-// ---- Offline validation -------------------------------------------------------------------
-
-// glslangValidator holds the texts to the GLSL 4.10 rules more strictly than Mesa does.
-TEST(MaskFieldPassTexts, PassGlslangValidation) {
-    if (!testsupport::ValidatorAvailable())
-        GTEST_SKIP() << "glslangValidator is not installed";
-    const std::pair<const char*, const char*> texts[] = {{"mask", fxshaders::mask}, {"blur", fxshaders::blur}};
-    for (const auto& [name, text] : texts) {
-        SCOPED_TRACE(name);
-        const testsupport::Validation v = testsupport::ValidateFragment(text);
-        EXPECT_TRUE(v.valid) << v.log;
-    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // the parameter uniforms, the switches and the guards, and through the call rewrite.
 #pragma once
 
-#include "fxbase/ShaderAssembly.h"
+#include "fxbase/core/ShaderAssembly.h"
 
 #include <string>
 #include <string_view>

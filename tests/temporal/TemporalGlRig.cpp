@@ -1,6 +1,7 @@
 #include "TemporalGlRig.h"
 
-#include "shaders/FxShaders.h"
+#include "fxbase/pipeline/PassRegistry.h"
+
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffglhost/PixelReadBack.h"
 
@@ -100,18 +101,18 @@ void TemporalGlTest::SetUp()
         return;
     ASSERT_TRUE(quad.Initialise());
     // A failing compile writes its log to the kit's log output.
-    ASSERT_TRUE(stabiliser.Compile(fxshaders::pass_vertex, fxshaders::input_stabiliser)) << "input_stabiliser";
-    ASSERT_TRUE(smoothing.Compile(fxshaders::pass_vertex, fxshaders::smoothing)) << "smoothing";
-    ASSERT_TRUE(motion.Compile(fxshaders::pass_vertex, fxshaders::motion)) << "motion";
-    ASSERT_TRUE(reveal.Compile(fxshaders::pass_vertex, fxshaders::reveal)) << "reveal";
+    ASSERT_TRUE(stabiliser.Compile(FrameworkProgramRowOf(FrameworkProgram::InputStabiliser).text)) << "input_stabiliser";
+    ASSERT_TRUE(smoothing.Compile(FrameworkProgramRowOf(FrameworkProgram::Smoothing).text)) << "smoothing";
+    ASSERT_TRUE(motion.Compile(FrameworkProgramRowOf(FrameworkProgram::Motion).text)) << "motion";
+    ASSERT_TRUE(reveal.Compile(FrameworkProgramRowOf(FrameworkProgram::Reveal).text)) << "reveal";
 }
 
 void TemporalGlTest::TearDown()
 {
-    stabiliser.FreeGLResources();
-    smoothing.FreeGLResources();
-    motion.FreeGLResources();
-    reveal.FreeGLResources();
+    stabiliser.Release();
+    smoothing.Release();
+    motion.Release();
+    reveal.Release();
     quad.Release();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -6,10 +6,11 @@
 #include "GlTest.h"
 #include "TemporalReference.h"
 
+#include "fxpass/PassProgram.h"
 #include "fxpass/TargetPair.h"
+
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
-#include "ffgl/ffglex/FFGLShader.h"
 
 #include <string>
 
@@ -38,7 +39,7 @@ protected:
     void TearDown() override;
 
     ffglex::FFGLScreenQuad quad;
-    ffglex::FFGLShader stabiliser, smoothing, motion, reveal;
+    fx::PassProgram stabiliser, smoothing, motion, reveal;
 };
 
 } // namespace temporaltest

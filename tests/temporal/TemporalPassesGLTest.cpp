@@ -6,9 +6,12 @@
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 
-#include "fxbase/MotionPasses.h"
-#include "fxbase/StabilisationPasses.h"
-#include "fxbase/TemporalRules.h"
+#include "fxbase/passes/InputStabiliserPass.h"
+#include "fxbase/passes/MaskSmoothingPass.h"
+#include "fxbase/passes/MotionPass.h"
+#include "fxbase/passes/RevealPass.h"
+#include "fxbase/pipeline/TemporalPairs.h"
+#include "fxbase/pipeline/TemporalRules.h"
 
 #include <gtest/gtest.h>
 

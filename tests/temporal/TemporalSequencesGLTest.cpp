@@ -5,9 +5,12 @@
 // fields where the expected value has a closed form.
 #include "TemporalGlRig.h"
 
-#include "fxbase/MotionPasses.h"
-#include "fxbase/StabilisationPasses.h"
-#include "fxbase/TemporalRules.h"
+#include "fxbase/passes/InputStabiliserPass.h"
+#include "fxbase/passes/MaskSmoothingPass.h"
+#include "fxbase/passes/MotionPass.h"
+#include "fxbase/passes/RevealPass.h"
+#include "fxbase/pipeline/TemporalPairs.h"
+#include "fxbase/pipeline/TemporalRules.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +48,7 @@ double MinOf(const Image& image, double Rgba::*channel)
 // The stabilisation step of one instance: state, pairs and the input it is fed.
 class StabilisationChain {
 public:
-    StabilisationChain(const ffglex::FFGLShader& stabiliser, const ffglex::FFGLShader& reveal,
+    StabilisationChain(const fx::PassProgram& stabiliser, const fx::PassProgram& reveal,
                        const ffglex::FFGLScreenQuad& quad, GLenum format, fx::Size size)
         : stabiliser_(stabiliser), reveal_(reveal), quad_(quad), format_(format), size_(size)
     {
@@ -86,8 +89,8 @@ public:
     TargetPair stabilised, reveal;
 
 private:
-    const ffglex::FFGLShader& stabiliser_;
-    const ffglex::FFGLShader& reveal_;
+    const fx::PassProgram& stabiliser_;
+    const fx::PassProgram& reveal_;
     const ffglex::FFGLScreenQuad& quad_;
     GLenum format_;
     fx::Size size_;

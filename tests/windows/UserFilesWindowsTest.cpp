@@ -2,8 +2,8 @@
 // from the shell, the brand folder candidates with backslashes, UTF-8 paths through the wide
 // file functions and the ANSI fallback. Prints one line per failed expectation and
 // "N passed, M failed" at the end; the exit status is the number of failures (capped).
-#include "fxbase/BrandFolders.h"
-#include "fxbase/platform/UserFiles.h"
+#include "fxbase/diagnostics/BrandFolders.h"
+#include "fxbase/diagnostics/platform/UserFiles.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,0 +1,18 @@
+// What the three debris programs share: the hash every random choice of a piece comes from,
+// and the layout of the atlas, 12 x 8 tiles, where piece i owns tile (i mod 12, i div 12).
+
+// The hash multiplies its input by ~456 and then squares it, so one rounding step of
+// difference in p gives an unrelated result. `precise` keeps every driver from fusing the
+// multiply-adds that build hash inputs, so the same piece gets the same random numbers
+// everywhere.
+float h21(vec2 p)
+{
+    precise vec2 q = fract(p * vec2(123.34, 456.21));
+    precise float d = q.x * (q.x + 45.32) + q.y * (q.y + 45.32);
+    q += d;
+    precise float r = q.x * q.y;
+    return fract(r);
+}
+
+const int kTileColumns = 12;
+const vec2 kTiles = vec2(float(kTileColumns), 8.0);

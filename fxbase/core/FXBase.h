@@ -1,0 +1,99 @@
+// The base of every effect of the family. It adds to the kit's effect the framework
+// parameters, the assembled shader texts, the framework's own programs, the render
+// targets and the pass pipeline. A derived effect registers its own parameters, may
+// enable the optional passes, and then calls Setup with its GLSL source.
+#pragma once
+
+#include "debris/DebrisTargets.h"
+#include "fxbase/core/FXConfig.h"
+#include "fxbase/diagnostics/PassTiming.h"
+#include "fxbase/diagnostics/PerfLog.h"
+#include "fxbase/passes/MaskFieldPasses.h"
+#include "fxbase/pipeline/EffectMemoryTargets.h"
+#include "fxbase/pipeline/FieldTargets.h"
+#include "fxbase/pipeline/PassRegistry.h"
+#include "fxbase/pipeline/PipelineState.h"
+#include "fxbase/pipeline/TemporalPairs.h"
+
+#include "ffgl/ffglqs/Effect.h"
+
+#include <optional>
+#include <string>
+
+class FXBase : public ffglqs::Effect {
+public:
+    FXBase();
+    ~FXBase() override;
+
+    const FXConfig& GetConfig() const { return config; }
+    const std::string& GetPrePassText() const { return prePassText; }
+    const std::string& GetStatePassText() const { return statePassText; }
+    const PipelineState& GetPipelineState() const { return pipeline; }
+    // The prelude every program built from an effect source starts with.
+    static std::string PreludeText();
+    // The framework program of that kind, empty when it is not compiled.
+    const fx::PassProgram& GetFrameworkProgram(FrameworkProgram program) const
+    {
+        return programs[size_t(program)];
+    }
+
+protected:
+    // Configuration, called in the derived constructor before Setup.
+    void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
+    void EnableState(float scale = 1.0f, int iterations = 1);
+    // The echo count is clamped to 1..4: the ring has four slots.
+    void EnableHistory(int echoCount, float echoScale = 0.5f, float echoInterval = 0.1f);
+
+    // Appends the framework parameters and assembles the shader texts. Called once, last
+    // in the derived constructor.
+    void Setup(const std::string& effectSource, bool studio3D, int autoMaterialRow, int defaultScope);
+
+    FFResult Init() override;
+    FFResult Render(ProcessOpenGLStruct* record) override;
+    void Clean() override;
+
+    // Hooks for derived effects around the main pass.
+    virtual void OnBeforeMain() {}
+    virtual void OnAfterMain() {}
+    virtual void OnFieldsReady() {}
+    virtual void OnBindMain(unsigned mainProgram) {}
+    virtual void OnUnbindMain() {}
+
+private:
+    std::vector<ProgramSource> FrameworkProgramSources() const;
+    const fx::PassProgram& Program(FrameworkProgram program) const { return programs[size_t(program)]; }
+
+    // Render's steps (FXBaseRender.cpp).
+    std::optional<float> ReadParam(const char* name) const;
+    bool EnsureFieldTargets(fx::Size size);
+    // The "stab" stage: returns the input every later pass reads, the stabilised copy when
+    // it ran, else the host's texture as it is.
+    FrameInput StabiliseInput(const FrameInput& host, fx::Size stabilisedSize);
+    // The "fields" stage after the mask passes: smoothing, motion, frame step, physics.
+    void UpdateFields(GLuint inputTexture, fx::Vec2f maxUV);
+    // The "hist", "pre" and "state" stages, for effects that enable them.
+    void RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewport[4], const fx::ScaledOutput& scaled);
+    // Where the main pass of this frame draws, with its target made ready.
+    fx::MainPassTarget RouteMainPass(float renderScale, const fx::ScaledOutput& scaled);
+    void RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec2f maxUV);
+    // The "debris" stage: simulates, captures and draws the final picture into the host
+    // framebuffer.
+    void RunDebris(const GLint hostViewport[4]);
+    void CopyScaledOutputToHost(const GLint hostViewport[4]);
+
+    FXConfig config;
+    std::string prePassText;
+    std::string statePassText;
+    FrameworkProgramSet programs;
+    // The main program's locations of the framework's uniforms, found once in Init.
+    fx::UniformLocations mainUniforms;
+    FieldTargets fields;
+    TargetPair stabilisedInput;
+    TargetPair reveal;
+    ffglex::FFGLFBO scaledOutput;
+    EffectMemoryTargets memory;
+    DebrisTargets debris;
+    PipelineState pipeline;
+    PerfLog perfLog;
+    PassTimer passTimer;
+};

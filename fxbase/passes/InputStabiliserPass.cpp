@@ -1,0 +1,19 @@
+#include "fxbase/passes/InputStabiliserPass.h"
+
+#include "fxbase/pipeline/TemporalRules.h"
+#include "fxpass/OffscreenPass.h"
+
+void RunInputStabiliser(const InputStabiliserInputs& in, const fx::PassProgram& program,
+                        const ffglex::FFGLScreenQuad& quad, TargetPair& stabilised)
+{
+    {
+        OffscreenPass pass(stabilised.Next(), program);
+        pass.BindTexture(InputStabiliserUniform::InputTexture, 0, in.inputTexture);
+        pass.BindTexture(InputStabiliserUniform::PrevTex, 1, stabilised.Current().GetTextureID());
+        program.Set(InputStabiliserUniform::MaxUV, in.maxUV.x, in.maxUV.y);
+        program.Set(InputStabiliserUniform::Amin, in.amin);
+        program.Set(InputStabiliserUniform::Warm, fx::WarmUniform(in.warm));
+        pass.Draw(quad);
+    }
+    stabilised.Flip();
+}

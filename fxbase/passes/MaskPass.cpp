@@ -1,0 +1,15 @@
+#include "fxbase/passes/MaskPass.h"
+
+#include "fxpass/OffscreenPass.h"
+
+void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                 const ffglex::FFGLFBO& target)
+{
+    OffscreenPass pass(target, program);
+    pass.BindTexture(MaskUniform::InputTexture, 0, in.inputTexture);
+    program.Set(MaskUniform::MaxUV, in.maxUV.x, in.maxUV.y);
+    program.Set(MaskUniform::FieldTexel, in.fieldTexel.x, in.fieldTexel.y);
+    program.Set(MaskUniform::MaskMode, in.maskMode);
+    program.Set(MaskUniform::LumaKey, in.lumaKey);
+    pass.Draw(quad);
+}

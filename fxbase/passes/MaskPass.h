@@ -1,0 +1,27 @@
+// The mask pass: the performer's coverage and the premultiplied luma of the input, at field
+// size, into the mask target.
+#pragma once
+
+#include "fxpass/Geometry.h"
+#include "fxpass/PassProgram.h"
+
+#include "ffgl/ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+
+#include <GL/glew.h>
+
+// The pass's uniforms, named once; set through the enumerators.
+enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, Count };
+inline constexpr auto kMaskUniforms = fx::UniformNames<MaskUniform>(
+    "inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey");
+
+struct MaskPassInputs {
+    GLuint inputTexture = 0; // the stabilised input when it ran this frame
+    fx::Vec2f maxUV;
+    fx::Vec2f fieldTexel;    // fx::FieldTexel of the field
+    float maskMode = 0.0f;
+    float lumaKey = 0.0f;
+};
+
+void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                 const ffglex::FFGLFBO& target);

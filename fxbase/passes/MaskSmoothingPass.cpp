@@ -1,0 +1,18 @@
+#include "fxbase/passes/MaskSmoothingPass.h"
+
+#include "fxbase/pipeline/TemporalRules.h"
+#include "fxpass/OffscreenPass.h"
+
+void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& program,
+                      const ffglex::FFGLScreenQuad& quad, TargetPair& maskField)
+{
+    {
+        OffscreenPass pass(maskField.Next(), program);
+        pass.BindTexture(MaskSmoothingUniform::CurTex, 0, in.blurredMask);
+        pass.BindTexture(MaskSmoothingUniform::PrevTex, 1, maskField.Current().GetTextureID());
+        program.Set(MaskSmoothingUniform::Amin, in.amin);
+        program.Set(MaskSmoothingUniform::Warm, fx::WarmUniform(in.warm));
+        pass.Draw(quad);
+    }
+    maskField.Flip();
+}

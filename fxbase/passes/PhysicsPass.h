@@ -1,0 +1,52 @@
+// The body physics pass: optical flow of the performer on the mask field and the inertial
+// spring it drives, written into the physics pair (rg velocity, ba displacement) and the
+// spring pair (rg spring velocity, b/a the tracking signal for the next frame).
+#pragma once
+
+#include "fxbase/pipeline/FieldTargets.h"
+#include "fxpass/PassProgram.h"
+
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+
+// The pass's uniforms, named once; set through the enumerators.
+enum class PhysicsUniform { FieldTex, PhysTex, PhysVTex, FieldTexel, Dt, Warm, Inertia, Stage, Count };
+inline constexpr auto kPhysicsUniforms = fx::UniformNames<PhysicsUniform>(
+    "fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia", "stage");
+
+namespace fx::physics {
+
+// The pass program (PhysicsPass.glsl) holds the same values; these are for the C++ side and
+// for readers of the fields, which may rely on the limits.
+inline constexpr float kSpringStiffness = 101.0f;  // about 1.6 Hz
+inline constexpr float kDampingRatio = 0.35f;      // underdamped: a stop overshoots visibly
+inline constexpr float kAccelerationLimit = 6.0f;  // uv/s^2 per component
+inline constexpr float kDriveGain = 3.0f;          // times `Inertia`
+inline constexpr float kVelocityLimit = 4.0f;      // uv/s per component of the velocity
+inline constexpr float kDisplacementLimit = 0.08f; // uv per component of the displacement
+
+// `Inertia` when the effect has no such parameter.
+inline constexpr float kDefaultInertia = 1.0f;
+
+} // namespace fx::physics
+
+struct PhysicsInputs {
+    GLuint maskField = 0;  // the current mask field, after this frame's smoothing
+    float dt = fx::kDefaultFrameStep;  // this frame's step, updated just before the pass
+    float inertia = fx::physics::kDefaultInertia;
+};
+
+// Stage 0 writes the spring pair's next member, stage 1 the physics pair's next member,
+// both reading the current members; then both pairs flip together. The pairs are created
+// together (index 0) and only flipped here, so they always hold the same frame.
+// `fieldTexel` is one texel of the pairs, whose size the mask field shares; at the field
+// width of 480 it is exactly the 1/480 the other passes send.
+// The pass runs cold (zero velocity and displacement, signal only) while `warmUp` is above
+// 0, and counts it down by one. Returns false, touching nothing, when a pair is incomplete.
+bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
+                      const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring);
+
+inline bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
+                             const ffglex::FFGLScreenQuad& quad, FieldTargets& targets)
+{
+    return RunPhysicsPasses(in, warmUp, program, quad, targets.physics, targets.spring);
+}

@@ -1,0 +1,24 @@
+#include "fxbase/passes/RevealPass.h"
+
+#include "fxbase/pipeline/TemporalRules.h"
+#include "fxpass/Geometry.h"
+#include "fxpass/OffscreenPass.h"
+
+void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program,
+                   const ffglex::FFGLScreenQuad& quad, const TargetPair& stabilised, TargetPair& reveal)
+{
+    const ffglex::FFGLFBO& target = reveal.Next();
+    {
+        OffscreenPass pass(target, program);
+        pass.BindTexture(RevealUniform::CurTex, 0, stabilised.Current().GetTextureID());
+        pass.BindTexture(RevealUniform::PrevTex, 1, stabilised.Next().GetTextureID());
+        pass.BindTexture(RevealUniform::HistTex, 2, reveal.Current().GetTextureID());
+        const fx::Vec2f texel = fx::Texel({target.GetWidth(), target.GetHeight()});
+        program.Set(RevealUniform::Texel, texel.x, texel.y);
+        program.Set(RevealUniform::Thr, in.thr);
+        program.Set(RevealUniform::Decay, in.decay);
+        program.Set(RevealUniform::Warm, fx::WarmUniform(in.warm));
+        pass.Draw(quad);
+    }
+    reveal.Flip();
+}

@@ -1,0 +1,288 @@
+// FXBase::Render: the passes of one frame, in order.
+#include "debris/DebrisMaterial.h"
+#include "debris/DebrisPasses.h"
+#include "fxbase/core/FXBase.h"
+#include "fxbase/core/FrameworkParams.h"
+#include "fxbase/diagnostics/PassTiming.h"
+#include "fxbase/passes/CopyPass.h"
+#include "fxbase/passes/EchoCapturePass.h"
+#include "fxbase/passes/InputStabiliserPass.h"
+#include "fxbase/passes/MaskFieldPasses.h"
+#include "fxbase/passes/MaskSmoothingPass.h"
+#include "fxbase/passes/MotionPass.h"
+#include "fxbase/passes/PhysicsPass.h"
+#include "fxbase/passes/PrePass.h"
+#include "fxbase/passes/RevealPass.h"
+#include "fxbase/passes/StatePass.h"
+#include "fxbase/pipeline/MainPassBinding.h"
+#include "fxbase/pipeline/MemoryMainPassBinding.h"
+#include "fxbase/pipeline/TemporalRules.h"
+
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+
+namespace {
+
+const FFGLTextureStruct* FirstInput(const ProcessOpenGLStruct* record)
+{
+    if (!record || record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0])
+        return nullptr;
+    const FFGLTextureStruct* input = record->inputTextures[0];
+    if (input->Handle == 0 || input->Width == 0 || input->Height == 0)
+        return nullptr;
+    return input;
+}
+
+} // namespace
+
+std::optional<float> FXBase::ReadParam(const char* name) const
+{
+    const ffglqs::Param* param = FindParam(name);
+    return param ? std::optional<float>(param->GetValue()) : std::nullopt;
+}
+
+bool FXBase::EnsureFieldTargets(fx::Size size)
+{
+    if (pipeline.fieldSize == size && fields.Exists())
+        return true;
+    pipeline.fieldSize = fx::Size{};
+    if (!fields.Create(size, config.motionFieldEnabled))
+        return false;
+    pipeline.fieldSize = size;
+    pipeline.maskFieldWarmUp = fx::kColdFrames;
+    pipeline.motionWarmUp = fx::kColdFrames;
+    pipeline.physicsWarmUp = fx::kColdFrames;
+    pipeline.frameStep.Reset();
+    return true;
+}
+
+FrameInput FXBase::StabiliseInput(const FrameInput& host, fx::Size stabilisedSize)
+{
+    const float edgeSmooth = fx::EdgeSmooth(ReadParam(fxparam::kEdgeSmooth));
+    fx::StabilisationRequest request;
+    request.stabilise = fx::InputStabilisationWanted(ReadParam(fxparam::kScope), edgeSmooth);
+    request.history = fx::MotionHistoryWanted(config.motionParamsPresent, ReadParam(fxparam::kMotionMode),
+                                              ReadParam(fxparam::kMotion));
+    request.motionParametersExist = config.motionParamsPresent;
+    request.size = stabilisedSize;
+    request.pairsExist = stabilisedInput.IsComplete() && (!config.motionParamsPresent || reveal.IsComplete());
+    const fx::StabilisationFrame frame = fx::AdvanceStabilisation(
+        pipeline.stabilisation, request, [this](fx::Size size, bool withRevealPair) {
+            return CreateTemporalPairs(size, stabilisedInput, withRevealPair ? &reveal : nullptr);
+        });
+    if (!frame.runStabiliser)
+        return host;
+
+    // The blend floors use the frame step the previous frame stored.
+    const float dt = pipeline.frameStep.dt;
+    InputStabiliserInputs stabiliser;
+    stabiliser.inputTexture = host.texture;
+    stabiliser.maxUV = host.maxUV;
+    stabiliser.amin = fx::StabiliserBlendFloor(edgeSmooth, dt);
+    stabiliser.warm = frame.stabiliserWarm;
+    RunInputStabiliser(stabiliser, Program(FrameworkProgram::InputStabiliser), quad, stabilisedInput);
+    if (frame.runReveal) {
+        RevealPassInputs revealInputs;
+        revealInputs.thr = fx::RevealThreshold(ReadParam(fxparam::kMotionSens));
+        revealInputs.decay = fx::RevealDecay(ReadParam(fxparam::kMotionDecay), dt);
+        revealInputs.warm = frame.revealWarm;
+        RunRevealPass(revealInputs, Program(FrameworkProgram::Reveal), quad, stabilisedInput, reveal);
+    }
+    return {stabilisedInput.Current().GetTextureID(), fx::kStabilisedMaxUV};
+}
+
+void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
+{
+    const float previousDt = pipeline.frameStep.dt;
+    MaskSmoothingInputs smoothing;
+    smoothing.blurredMask = fields.mask.GetTextureID();
+    smoothing.amin = fx::SmoothingBlendFloor(fx::EdgeSmooth(ReadParam(fxparam::kEdgeSmooth)), previousDt);
+    smoothing.warm = fx::ConsumeWarmUp(pipeline.maskFieldWarmUp);
+    RunMaskSmoothing(smoothing, Program(FrameworkProgram::Smoothing), quad, fields.maskField);
+
+    if (config.motionFieldEnabled) {
+        MotionPassInputs motion;
+        motion.inputTexture = inputTexture;
+        motion.maxUV = maxUV;
+        motion.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+        motion.sens = fx::MotionPassSens(ReadParam(fxparam::kMotionSens));
+        motion.decay = fx::MotionPassDecay(ReadParam(fxparam::kMotionDecay), previousDt);
+        motion.warm = fx::ConsumeWarmUp(pipeline.motionWarmUp);
+        RunMotionPass(motion, Program(FrameworkProgram::Motion), quad, fields.motionField);
+    }
+
+    pipeline.frameStep.Update(GetHostTime());
+
+    PhysicsInputs physics;
+    physics.maskField = fields.maskField.Current().GetTextureID();
+    physics.dt = pipeline.frameStep.dt;
+    physics.inertia = ReadParam(fxparam::kInertia).value_or(fx::physics::kDefaultInertia);
+    RunPhysicsPasses(physics, pipeline.physicsWarmUp, Program(FrameworkProgram::Physics), quad, fields);
+}
+
+FFResult FXBase::Render(ProcessOpenGLStruct* record)
+{
+    const FFGLTextureStruct* input = FirstInput(record);
+    if (!input)
+        return FF_FAIL;
+
+    const fx::Size fieldSize = fx::FieldSize(int(currentViewport.width), int(currentViewport.height));
+    const int fieldHeight = fieldSize.height;
+    if (!EnsureFieldTargets(fieldSize))
+        return FF_FAIL;
+
+    MaskFieldInputs mask;
+    mask.maskMode = fx::MaskMode(ReadParam(fxparam::kMaskSource), ReadParam(fxparam::kScope));
+    mask.lumaKey = fx::LumaKey(ReadParam(fxparam::kLumaKey));
+    mask.fieldHeight = fieldHeight;
+    const fx::Size picture{int(input->Width), int(input->Height)};
+    const FrameInput hostInput{input->Handle,
+                               fx::MaxUV(picture, {int(input->HardwareWidth), int(input->HardwareHeight)})};
+
+    GLint hostViewport[4];
+    glGetIntegerv(GL_VIEWPORT, hostViewport);
+    perfLog.FrameBegin();
+    const float renderScale = fx::RenderScale(ReadParam(fxparam::kRenderScale), hostViewport[2], hostViewport[3]);
+    const fx::ScaledOutput scaled = fx::ScaledOutputSize(hostViewport[2], hostViewport[3], renderScale);
+
+    MarkPassStage(passTimer, PassStage::Stab);
+    const FrameInput frameInput =
+        StabiliseInput(hostInput, fx::StabilisedInputSize(picture, renderScale, scaled.size));
+    mask.inputTexture = frameInput.texture;
+    mask.maxUV = frameInput.maxUV;
+
+    MarkPassStage(passTimer, PassStage::Fields);
+    RunMaskFieldPasses(mask, Program(FrameworkProgram::Mask), Program(FrameworkProgram::Blur), quad, fields);
+    UpdateFields(mask.inputTexture, mask.maxUV);
+    OnFieldsReady();
+
+    RunEffectMemory(mask, hostViewport, scaled);
+
+    MarkPassStage(passTimer, PassStage::Main);
+    const fx::MainPassTarget target = RouteMainPass(renderScale, scaled);
+    RunMainPass(target, mask.inputTexture, mask.maxUV);
+    if (fx::NeedsFinalCopy(target)) {
+        MarkPassStage(passTimer, PassStage::Blit);
+        CopyScaledOutputToHost(hostViewport);
+    }
+    if (target == fx::MainPassTarget::Fx) {
+        MarkPassStage(passTimer, PassStage::Debris);
+        RunDebris(hostViewport);
+    }
+
+    ReportPassTimes(passTimer);
+    perfLog.FrameEnd(hostViewport[2], hostViewport[3], renderScale);
+    return FF_SUCCESS;
+}
+
+void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewport[4], const fx::ScaledOutput& scaled)
+{
+    if (config.echoCount <= 0 && !config.preEnabled && !config.stateEnabled)
+        return;
+    MemoryFrameInputs in;
+    in.now = GetHostTime();
+    in.viewportWidth = hostViewport[2];
+    in.viewportHeight = hostViewport[3];
+    in.inputTexture = mask.inputTexture;
+    in.maxUV = mask.maxUV;
+    in.maskField = fields.maskField.Current().GetTextureID();
+    in.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+    in.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
+    in.physField = fields.physics.Current().GetTextureID();
+    in.beatClock = pipeline.barClock.Peek(GetBarPhase());
+    if (config.echoCount > 0) {
+        MarkPassStage(passTimer, PassStage::Hist);
+        RunEchoCapture(in, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad,
+                       memory, pipeline);
+    }
+    if (config.preEnabled) {
+        MarkPassStage(passTimer, PassStage::Pre);
+        const fx::PassProgram& pre = Program(FrameworkProgram::Pre);
+        SendDefaultUniforms(pre.Shader());
+        SendParams(pre.Shader());
+        RunPrePass(in, config, scaled, pre, quad, memory, pipeline);
+    }
+    if (config.stateEnabled) {
+        MarkPassStage(passTimer, PassStage::State);
+        const fx::PassProgram& state = Program(FrameworkProgram::State);
+        SendDefaultUniforms(state.Shader());
+        SendParams(state.Shader());
+        RunStatePasses(in, config, state, quad, memory, pipeline);
+    }
+}
+
+fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutput& scaled)
+{
+    const bool debrisActive = DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
+                              debris.Ensure(scaled.size.width, scaled.size.height);
+    pipeline.fxSize = debrisActive ? scaled.size : fx::Size{};
+    bool scaledTargetReady = false;
+    if (!debrisActive && fx::RendersScaled(renderScale)) {
+        if (pipeline.scaledOutputSize != scaled.size || !scaledOutput.IsReady()) {
+            pipeline.scaledOutputSize = fx::Size{};
+            if (scaledOutput.Initialise(scaled.size.width, scaled.size.height, GL_RGBA8))
+                pipeline.scaledOutputSize = scaled.size;
+        }
+        scaledTargetReady = scaledOutput.IsReady();
+    }
+    return fx::RouteMainPass(debrisActive, renderScale, scaledTargetReady);
+}
+
+void FXBase::RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec2f maxUV)
+{
+    MainPassInputs in;
+    in.inputTexture = inputTexture;
+    in.maxUV = maxUV;
+    in.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+    in.maskField = fields.maskField.Current().GetTextureID();
+    in.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
+    in.physField = fields.physics.Current().GetTextureID();
+    in.revealField = config.motionParamsPresent && reveal.IsComplete() ? reveal.Current().GetTextureID() : 0;
+    in.beatClock = pipeline.barClock.Update(GetBarPhase());
+
+    // An intermediate target is bound only for the draw, cleared first.
+    const ffglex::FFGLFBO* intermediate = target == fx::MainPassTarget::Fx             ? &debris.Fx()
+                                          : target == fx::MainPassTarget::ScaledOutput ? &scaledOutput
+                                                                                       : nullptr;
+    std::optional<ffglex::ScopedFBOBinding> targetBinding;
+    std::optional<ffglex::ScopedViewport> targetViewport;
+    if (intermediate) {
+        targetBinding.emplace(intermediate->GetGLID());
+        targetViewport.emplace(0, 0, intermediate->GetWidth(), intermediate->GetHeight());
+        intermediate->ClearToTransparent();
+        in.targetResolution = fx::Size{intermediate->GetWidth(), intermediate->GetHeight()};
+    }
+    MainPassBinding binding(mainUniforms, in);
+    MemoryMainPassBinding memoryBinding(mainUniforms, config, memory, pipeline, GetHostTime());
+    if (config.brandingEnabled)
+        OnBindMain(shader.GetGLID());
+    OnBeforeMain();
+    quad.Draw();
+    OnAfterMain();
+    if (config.brandingEnabled)
+        OnUnbindMain();
+}
+
+void FXBase::RunDebris(const GLint hostViewport[4])
+{
+    DebrisParams params;
+    params.material = ReadParam(fxparam::kMaterial);
+    params.debris = ReadParam(fxparam::kDebris);
+    params.collide = ReadParam(fxparam::kCollide);
+    params.ground = ReadParam(fxparam::kGround);
+    params.inertia = ReadParam(fxparam::kInertia);
+    const DebrisFrameValues values = StartDebrisFrame(params, config.autoMaterialRow, pipeline.frameStep.dt,
+                                                      debris.Fx().GetWidth(), debris.Fx().GetHeight(),
+                                                      pipeline.debrisClock);
+    DebrisFieldInputs inputs;
+    inputs.maskField = fields.maskField.Current().GetTextureID();
+    inputs.physicsField = fields.physics.Current().GetTextureID();
+    inputs.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
+    const DebrisPrograms programs{Program(FrameworkProgram::DebrisSimulation), Program(FrameworkProgram::AtlasCapture),
+                                  Program(FrameworkProgram::DebrisRender)};
+    RunDebrisFrame(values, inputs, programs, quad, debris, hostViewport);
+}
+
+void FXBase::CopyScaledOutputToHost(const GLint hostViewport[4])
+{
+    RunCopyPass(scaledOutput.GetTextureID(), hostViewport, Program(FrameworkProgram::Copy), quad);
+}

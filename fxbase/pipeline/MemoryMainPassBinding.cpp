@@ -1,0 +1,44 @@
+#include "fxbase/pipeline/MemoryMainPassBinding.h"
+
+#include "fxbase/pipeline/EffectProgramUniforms.h"
+
+MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program, const FXConfig& config,
+                                             const EffectMemoryTargets& targets, const PipelineState& state,
+                                             double now)
+{
+    for (int slot = 0; slot < fx::kMaxEchoMembers; ++slot)
+        program.Set(EchoSampler(slot), int(mainunit::kEcho0) + slot);
+    if (EchoRingUsable(config, targets, state)) {
+        const int count = EchoMemberCount(config);
+        const fx::EchoSamplers echoes =
+            fx::EchoSamplerMembers(count, state.echoWriteIndex, state.echoCaptureTime, now);
+        for (int slot = 0; slot < fx::kMaxEchoMembers; ++slot)
+            Bind(mainunit::kEcho0 + GLuint(slot), targets.echo[size_t(echoes.member[size_t(slot)])].GetTextureID());
+        program.Set(EffectUniform::EchoAge, echoes.age[0], echoes.age[1], echoes.age[2], echoes.age[3]);
+        program.Set(EffectUniform::EchoCount, count);
+    } else {
+        // An effect that checks the count sees no echoes rather than last frame's count.
+        program.Set(EffectUniform::EchoAge, 0.0f, 0.0f, 0.0f, 0.0f);
+        program.Set(EffectUniform::EchoCount, 0);
+    }
+
+    program.Set(EffectUniform::StateTex, int(mainunit::kState));
+    if (StatePairUsable(config, targets, state)) {
+        Bind(mainunit::kState, targets.state.Current().GetTextureID());
+        const fx::Vec2f texel = fx::Texel(state.stateSize);
+        program.Set(EffectUniform::StateTexel, texel.x, texel.y);
+        program.Set(EffectUniform::StateDt, state.stateDt);
+    }
+
+    program.Set(EffectUniform::PreTex, int(mainunit::kPre));
+    if (PreTargetUsable(config, targets, state)) {
+        Bind(mainunit::kPre, targets.pre.GetTextureID());
+        const fx::Vec2f texel = fx::Texel(state.preSize);
+        program.Set(EffectUniform::PreTexel, texel.x, texel.y);
+    }
+}
+
+void MemoryMainPassBinding::Bind(GLuint unit, GLuint texture)
+{
+    bindings[count++].emplace(unit, texture);
+}

@@ -1,0 +1,100 @@
+#include "fxbase/pipeline/PassRegistry.h"
+
+#include "debris/AtlasCapturePass.h"
+#include "debris/DebrisRenderPass.h"
+#include "debris/DebrisSimulationPass.h"
+#include "fxbase/passes/BlurPass.h"
+#include "fxbase/passes/CopyPass.h"
+#include "fxbase/passes/EchoCapturePass.h"
+#include "fxbase/passes/InputStabiliserPass.h"
+#include "fxbase/passes/MaskPass.h"
+#include "fxbase/passes/MaskSmoothingPass.h"
+#include "fxbase/passes/MotionPass.h"
+#include "fxbase/passes/PassShaders.h"
+#include "fxbase/passes/PhysicsPass.h"
+#include "fxbase/passes/RevealPass.h"
+#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "shaders/FxShaders.h"
+
+namespace {
+
+bool Always(const FXConfig&)
+{
+    return true;
+}
+bool MotionFieldOn(const FXConfig& config)
+{
+    return config.motionFieldEnabled;
+}
+bool StateOn(const FXConfig& config)
+{
+    return config.stateEnabled;
+}
+bool PreOn(const FXConfig& config)
+{
+    return config.preEnabled;
+}
+bool EchoOn(const FXConfig& config)
+{
+    return config.echoCount > 0;
+}
+
+} // namespace
+
+const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramRows()
+{
+    using fx::VertexStage;
+    using P = FrameworkProgram;
+    // The shared GLSL pieces (shaders/); debris rows bring their own.
+    const char* const luma = fxshaders::luma_weights;
+    const char* const picture = fxshaders::picture_read;
+    // Built on first use: the texts are constants of other translation units.
+    static const std::array<FrameworkProgramRow, kFrameworkProgramCount> rows = {{
+        {P::Mask, {"mask", VertexStage::Pass, {luma, picture}, passshaders::MaskPass, kMaskUniforms}, Always},
+        {P::Blur, {"blur", VertexStage::Pass, {}, passshaders::BlurPass, kBlurUniforms}, Always},
+        {P::Motion, {"motion", VertexStage::Pass, {luma, picture}, passshaders::MotionPass, kMotionUniforms},
+         MotionFieldOn},
+        {P::State, {"state", VertexStage::MainPass, {}, nullptr, kEffectUniforms}, StateOn},
+        {P::Pre, {"pre", VertexStage::MainPass, {}, nullptr, kEffectUniforms}, PreOn},
+        {P::EchoCopy, {"echo copy", VertexStage::Pass, {picture}, passshaders::EchoCapturePass, kEchoCaptureUniforms},
+         EchoOn},
+        {P::Physics, {"physics", VertexStage::Pass, {}, passshaders::PhysicsPass, kPhysicsUniforms}, Always},
+        {P::DebrisSimulation, DebrisSimulationProgram(), Always},
+        {P::DebrisRender, DebrisRenderProgram(), Always},
+        {P::AtlasCapture, AtlasCaptureProgram(), Always},
+        {P::InputStabiliser,
+         {"input stabiliser", VertexStage::Pass, {}, passshaders::InputStabiliserPass, kInputStabiliserUniforms},
+         Always},
+        {P::Smoothing, {"smoothing", VertexStage::Pass, {}, passshaders::MaskSmoothingPass, kMaskSmoothingUniforms},
+         Always},
+        {P::Reveal, {"reveal", VertexStage::Pass, {luma}, passshaders::RevealPass, kRevealUniforms}, Always},
+        {P::Copy, {"copy", VertexStage::Pass, {}, passshaders::CopyPass, kCopyUniforms}, Always},
+    }};
+    return rows;
+}
+
+const FrameworkProgramRow& FrameworkProgramRowOf(FrameworkProgram program)
+{
+    return FrameworkProgramRows()[size_t(program)];
+}
+
+std::vector<FrameworkProgram> ProgramsToCompile(const FXConfig& config)
+{
+    std::vector<FrameworkProgram> order;
+    for (const FrameworkProgramRow& row : FrameworkProgramRows())
+        if (row.wanted(config))
+            order.push_back(row.id);
+    return order;
+}
+
+bool CompileInOrder(const std::vector<ProgramSource>& sources, FrameworkProgramSet& programs)
+{
+    for (const ProgramSource& source : sources) {
+        if (source.fragmentText.empty())
+            continue;
+        const fx::PassProgramText& row = FrameworkProgramRowOf(source.program).text;
+        if (!programs[size_t(source.program)].Compile(source.vertexText, source.fragmentText, row.uniforms, row.name))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+// The pairs of the input stabiliser and the reveal pass, and what every pass after the
+// stabilisation step reads as the frame's input.
+#pragma once
+
+#include "fxpass/Geometry.h"
+#include "fxpass/TargetPair.h"
+
+// The stabilised alpha moves towards the input by a share of the difference every frame, and
+// the reveal trail fades by a share of itself. In 8 bits a move under half a step rounds
+// away: the alpha stalled short of the input, the more so the higher the frame rate, and the
+// trail had to be forced down by a fixed amount per frame, which tied its length to the frame
+// rate. 16-bit normalised steps are uniform over 0..1 and small enough that neither stalls
+// where it shows, at twice the bytes of 8 bits (a float pair would cost four times, and half
+// floats step by 1/2048 near 0.5).
+inline constexpr GLenum kStabilisedInputFormat = GL_RGBA16;
+// The reveal field is (trail, raw motion, 0, 1): two channels hold it, and sampling a
+// two-channel texture gives b = 0 and a = 1. Same bytes per texel as RGBA8.
+inline constexpr GLenum kRevealFieldFormat = GL_RG16;
+
+// The input of the passes after the stabilisation step, and where the picture lies in it.
+struct FrameInput {
+    GLuint texture = 0;
+    fx::Vec2f maxUV;
+};
+
+// Creates the stabilised input pair at `size` and, when `reveal` is given, the reveal pair at
+// the same size; both start transparent so that no history is read from uninitialised
+// memory. On any failure both pairs are released and false is returned, so a half-made group
+// is never used and the next frame tries again.
+bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal);

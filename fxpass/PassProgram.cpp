@@ -1,0 +1,58 @@
+#include "fxpass/PassProgram.h"
+
+#include "fxpass/FxPassShaders.h"
+
+namespace fx {
+
+void UniformLocations::Resolve(const ffglex::FFGLShader& shader, UniformList uniforms)
+{
+    program = shader.GetGLID();
+    locations.assign(uniforms.count, -1);
+    for (size_t i = 0; i < uniforms.count; ++i)
+        locations[i] = shader.FindUniform(uniforms.names[i]);
+}
+
+void UniformLocations::Clear()
+{
+    program = 0;
+    locations.clear();
+}
+
+std::string FragmentText(const PassProgramText& text)
+{
+    if (!text.fragment)
+        return std::string();
+    std::string fragment = kGlslVersionLine;
+    for (const char* piece : text.pieces)
+        fragment += piece;
+    fragment += text.fragment;
+    return fragment;
+}
+
+const char* PassVertexText()
+{
+    return fxpassshaders::PassVertex;
+}
+
+bool PassProgram::Compile(const std::string& vertexText, const std::string& fragmentText, UniformList list,
+                          const char* name)
+{
+    uniforms.Clear();
+    if (!shader.Compile(vertexText, fragmentText, name))
+        return false;
+    uniforms.Resolve(shader, list);
+    return true;
+}
+
+bool PassProgram::Compile(const PassProgramText& text)
+{
+    return Compile(PassVertexText(), FragmentText(text), text.uniforms, text.name);
+}
+
+void PassProgram::Release()
+{
+    shader.FreeGLResources();
+    uniforms.Clear();
+}
+
+} // namespace fx

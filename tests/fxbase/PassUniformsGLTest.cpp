@@ -1,0 +1,87 @@
+// Every uniform name a pass lists belongs to its program: the passes set uniforms only
+// through their lists, so a name spelled wrong would be set nowhere, silently. Each
+// registry program is compiled as Init compiles it, and so is the main program, from an
+// effect that reads every input the library offers.
+#include "fxbase/core/FXBase.h"
+#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/pipeline/PassRegistry.h"
+
+#include "GlTest.h"
+#include "LibraryUsage.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+// Main, pre and state programs of an effect that uses every framework input, with every
+// optional pass switched on.
+class EverythingEffect : public FXBase {
+public:
+    EverythingEffect()
+    {
+        EnableHistory(FXConfig::kMaxEchoCount);
+        EnablePre();
+        EnableState();
+        Setup(shtest::kUseEverything, true, 2, 0);
+    }
+};
+
+// The text declares `name` as a uniform (also in a list such as "uniform sampler2D a, b;").
+bool DeclaresUniform(const std::string& text, const std::string& name)
+{
+    return std::regex_search(text, std::regex("uniform\\s+\\w+\\s+[^;]*\\b" + name + "\\b[^;]*;"));
+}
+
+void ExpectListedNamesActive(const fx::PassProgram& program, fx::UniformList list, const std::string& fragmentText,
+                             const std::set<std::string>& unusedHere)
+{
+    for (size_t i = 0; i < list.count; ++i) {
+        const std::string name = list.names[i];
+        SCOPED_TRACE(name);
+        if (unusedHere.count(name)) {
+            // Optimised away in this program; it must still be the program's own uniform.
+            EXPECT_TRUE(DeclaresUniform(fragmentText, name));
+            continue;
+        }
+        EXPECT_GE(program.Shader().FindUniform(name.c_str()), 0) << "not an active uniform of the program";
+    }
+}
+
+class PassUniforms : public testsupport::GlTest {};
+
+TEST_F(PassUniforms, EveryListedNameIsAUniformOfItsProgram)
+{
+    EverythingEffect effect;
+    for (const FrameworkProgramRow& row : FrameworkProgramRows()) {
+        SCOPED_TRACE(row.text.name);
+        fx::PassProgram program;
+        std::string fragment;
+        // The pre and state programs never run the main pass's wrapper, the only reader of
+        // the reveal field; they point its sampler at a unit of its own all the same.
+        std::set<std::string> unusedHere;
+        if (row.text.vertex == fx::VertexStage::Pass) {
+            fragment = fx::FragmentText(row.text);
+            ASSERT_TRUE(program.Compile(row.text));
+        } else {
+            const std::string& assembled =
+                row.id == FrameworkProgram::State ? effect.GetStatePassText() : effect.GetPrePassText();
+            fragment = effect.BuildFragmentText(assembled);
+            ASSERT_TRUE(program.Compile(effect.GetVertexText(), fragment, row.text.uniforms, row.text.name));
+            unusedHere = {"revealField"};
+        }
+        ExpectListedNamesActive(program, row.text.uniforms, fragment, unusedHere);
+        program.Release();
+    }
+
+    SCOPED_TRACE("main");
+    fx::PassProgram main;
+    ASSERT_TRUE(main.Compile(effect.GetVertexText(), effect.GetMainFragmentText(), kEffectUniforms, "main"));
+    ExpectListedNamesActive(main, kEffectUniforms, effect.GetMainFragmentText(), {});
+    main.Release();
+}
+
+} // namespace
