@@ -35,8 +35,8 @@ TEST(BenchVerb, TimesTwoPluginsAndGivesTheirRatio)
     const std::string& out = result.standardOutput;
     EXPECT_TRUE(ContainsText(out, "32x16, 4 frames after 1 warm-up, glFinish after each frame"));
     EXPECT_TRUE(HasTimingRow(out, "Solid Fixture", SolidFixture()));
-    EXPECT_TRUE(HasTimingRow(out, "Test Kit Pass", KitPassThroughPlugin()));
-    EXPECT_TRUE(std::regex_search(out, std::regex("\nratio [0-9]+\\.[0-9]{2} \\(Solid Fixture / Test Kit Pass, "
+    EXPECT_TRUE(HasTimingRow(out, "Kit Pass-Through", KitPassThroughPlugin()));
+    EXPECT_TRUE(std::regex_search(out, std::regex("\nratio [0-9]+\\.[0-9]{2} \\(Solid Fixture / Kit Pass-Through, "
                                                   "medians\\)\n")))
         << out;
 }
@@ -46,7 +46,7 @@ TEST(BenchVerb, TimesOnePluginWithoutARatio)
     const hosttest::ProcessResult result =
         RunFfglRender({"bench", KitPassThroughPlugin(), "--size", "16x16", "--frames", "2", "--warmup", "0"});
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
-    EXPECT_TRUE(HasTimingRow(result.standardOutput, "Test Kit Pass", KitPassThroughPlugin()));
+    EXPECT_TRUE(HasTimingRow(result.standardOutput, "Kit Pass-Through", KitPassThroughPlugin()));
     EXPECT_FALSE(ContainsText(result.standardOutput, "ratio"));
 }
 

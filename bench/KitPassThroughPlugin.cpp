@@ -1,8 +1,8 @@
 // The cheapest effect the kit can make: its input, unchanged, with none of the framework.
 // Benchmarks divide by its frame time.
-#include "FFGLPluginInfo.h"
-#include "ffglex/FFGLScopedBindings.h"
-#include "ffglqs/Effect.h"
+#include "ffgl/FFGLPluginInfo.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "ffgl/ffglqs/Effect.h"
 
 namespace {
 
@@ -30,6 +30,6 @@ FFResult Create(CFFGLPlugin** instance)
     *instance = new KitPassThrough();
     return FF_SUCCESS;
 }
-const CFFGLPluginInfo kRegistration(Create, "TKIT", "Test Kit Pass", 2, 1, 1, 0, FF_EFFECT, "", "");
+const CFFGLPluginInfo kRegistration(Create, "KPAS", "Kit Pass-Through", 2, 1, 1, 0, FF_EFFECT, "", "");
 
 } // namespace
