@@ -30,6 +30,9 @@ inline const char* TimeColourPlugin() { return TOOLTEST_TIME_COLOUR; }
 inline const char* KitPassThroughPlugin() { return TOOLTEST_KIT_PASSTHROUGH; }
 // Kit-made: writes lines on its standard error during frames (ChatterPlugin.cpp).
 inline const char* ChatterPlugin() { return TOOLTEST_CHATTER; }
+// Kit-made: prints stage-time lines like the framework's when FX_PASS_TIMES is set at load,
+// whose values tell which frames they follow (StageTimesPlugin.cpp).
+inline const char* StageTimesPlugin() { return TOOLTEST_STAGE_TIMES; }
 // Its shader does not compile.
 inline const char* BrokenPlugin() { return TOOLTEST_BROKEN; }
 // Vor Glimbo itself.

@@ -1,5 +1,5 @@
-// Wall time per frame, measured one way wherever frames are timed (ffgl-render bench,
-// vorglimbo-bench): each frame from before its first call to after glFinish, so that the
+// Wall time per frame, measured one way wherever frames are timed (ffgl-render bench):
+// each frame from before its first call to after glFinish, so that the
 // GPU's work counts and no frame's work spills into the next; warm-up frames (shader
 // compilation, first allocations) are left out.
 #pragma once

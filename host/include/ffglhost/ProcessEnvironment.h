@@ -8,5 +8,8 @@ namespace ffglhost {
 
 // Sets or replaces the variable; false when the system refused.
 bool SetEnvironmentValue(const std::string& name, const std::string& value);
+// Removes the variable, for switches that act on being set at all, whatever the value;
+// false when the system refused.
+bool RemoveEnvironmentValue(const std::string& name);
 
 } // namespace ffglhost

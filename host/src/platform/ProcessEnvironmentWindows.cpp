@@ -29,4 +29,17 @@ bool SetEnvironmentValue(const std::string& name, const std::string& value)
     return _wputenv(assignment.c_str()) == 0;
 }
 
+bool RemoveEnvironmentValue(const std::string& name)
+{
+    const std::wstring wideName = Widen(name);
+    if (wideName.empty() || wideName.find(L'=') != std::wstring::npos)
+        return false;
+    // Removing what is not there succeeds; the system says so with ERROR_ENVVAR_NOT_FOUND.
+    if (!SetEnvironmentVariableW(wideName.c_str(), nullptr) && GetLastError() != ERROR_ENVVAR_NOT_FOUND)
+        return false;
+    // "NAME=" removes the variable from the runtime's copy.
+    const std::wstring removal = wideName + L"=";
+    return _wputenv(removal.c_str()) == 0;
+}
+
 } // namespace ffglhost

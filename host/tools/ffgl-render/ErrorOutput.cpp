@@ -5,7 +5,7 @@
 
 namespace ffglrender {
 
-ErrorOutput::ErrorOutput()
+ErrorOutput::ErrorOutput(LineFilter filter)
 {
     auto capture = ffglhost::ErrorStreamCapture::Start();
     if (!capture) {
@@ -16,7 +16,10 @@ ErrorOutput::ErrorOutput()
     }
     m_capture = capture.Take();
     m_line = std::make_unique<ProgressLine>(m_capture->Original(), m_capture->OriginalIsTerminal());
-    m_capture->ReadLines([line = m_line.get()](const std::string& text) { line->PrintAbove(text); });
+    m_capture->ReadLines([line = m_line.get(), filter = std::move(filter)](const std::string& text) {
+        if (!filter || !filter(text))
+            line->PrintAbove(text);
+    });
 }
 
 void ErrorOutput::Close()

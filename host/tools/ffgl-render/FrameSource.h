@@ -37,6 +37,8 @@ struct SourceRequest {
 
 // The performer.
 std::unique_ptr<FrameSource> OpenPerformer(FrameSize size, double framesPerSecond);
+// The performer held at one moment of its walk: the same picture on every frame.
+std::unique_ptr<FrameSource> OpenStillPerformer(FrameSize size, double seconds);
 // One picture file (PNG or JPEG).
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPicture(const std::string& path);
 // The PNG and JPEG files of a folder in the order of the last number in their names.

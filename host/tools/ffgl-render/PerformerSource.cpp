@@ -29,11 +29,34 @@ private:
     ffglhost::RgbaImage m_picture;
 };
 
+class StillPerformerSource : public FrameSource {
+public:
+    StillPerformerSource(FrameSize size, double seconds) : m_size(size), m_seconds(seconds) {}
+
+    FrameSize Size() const override { return m_size; }
+    bool IsStill() const override { return true; }
+
+    ffglhost::Status Next(uint32_t, std::vector<uint8_t>& picture) override
+    {
+        picture = ffglhost::PerformerPicture(m_seconds, m_size.width, m_size.height).BottomUpRows();
+        return ffglhost::Status::Ok();
+    }
+
+private:
+    FrameSize m_size;
+    double m_seconds;
+};
+
 } // namespace
 
 std::unique_ptr<FrameSource> OpenPerformer(FrameSize size, double framesPerSecond)
 {
     return std::make_unique<PerformerSource>(size, framesPerSecond);
+}
+
+std::unique_ptr<FrameSource> OpenStillPerformer(FrameSize size, double seconds)
+{
+    return std::make_unique<StillPerformerSource>(size, seconds);
 }
 
 } // namespace ffglrender

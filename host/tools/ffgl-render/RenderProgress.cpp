@@ -1,6 +1,7 @@
 #include "RenderProgress.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ffglrender {
 namespace {
@@ -23,7 +24,7 @@ std::string Seconds(double seconds)
 
 std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds)
 {
-    const int filled = total == 0 ? kBarWidth : static_cast<int>(uint64_t(done) * kBarWidth / total);
+    const int filled = total == 0 || done >= total ? kBarWidth : static_cast<int>(uint64_t(done) * kBarWidth / total);
     std::string text = "[" + std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), '.') + "]  " +
                        std::to_string(done) + "/" + std::to_string(total) + " frames";
     if (done == 0 || elapsedSeconds <= 0.0)
@@ -37,7 +38,10 @@ std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds)
     return text;
 }
 
-RenderProgress::RenderProgress(ProgressLine* line, uint32_t total) : m_line(line), m_total(total) {}
+RenderProgress::RenderProgress(ProgressLine* line, uint32_t total, std::string label)
+    : m_line(line), m_total(total), m_label(std::move(label))
+{
+}
 
 void RenderProgress::FrameDone(uint32_t done)
 {
@@ -46,7 +50,8 @@ void RenderProgress::FrameDone(uint32_t done)
     const Clock::time_point now = Clock::now();
     if (m_anyShown && done < m_total && std::chrono::duration<double>(now - m_shown).count() < kRedrawSeconds)
         return;
-    m_line->Show(ProgressText(done, m_total, ElapsedSeconds()));
+    const std::string bar = ProgressText(done, m_total, ElapsedSeconds());
+    m_line->Show(m_label.empty() ? bar : m_label + "  " + bar);
     m_shown = now;
     m_anyShown = true;
 }

@@ -40,13 +40,26 @@ constexpr const char* kRenderDetails =
     "The same command gives the same frames. PNG files hold straight alpha.\n";
 
 constexpr const char* kBenchDetails =
+    "input (default: the built-in performer, walking):\n"
+    "  --performer KIND   walking, which keeps motion, inertia and debris busy, or still:\n"
+    "                     one picture of it mid-stride on every frame\n"
+    "  --input PATH       a PNG or JPEG picture, a folder of them or a video file, as for\n"
+    "                     render\n"
     "options:\n"
-    "  --vs OTHER         also time another plug-in and print the ratio of the medians\n"
-    "  --size WxH         output size (default 1920x1080)\n"
+    "  --vs OTHER         also time another plug-in, at its defaults, and print the ratio of\n"
+    "                     the medians\n"
+    "  --size WxH         output size (default 1920x1080; with --input the input's size)\n"
     "  --frames N         frames timed (default 20)\n"
-    "  --warmup N         frames run first and not timed (default 3)\n"
-    "  --set NAME=VALUE   a parameter of PLUGIN\n"
-    "Each frame is timed up to glFinish after it, over a still picture of the performer.\n";
+    "  --warmup N         frames run first and not timed (default 30, enough to fill the\n"
+    "                     debris pool at Debris 1)\n"
+    "  --set NAME=VALUE   a parameter of PLUGIN, again for each one\n"
+    "  --stages           also the GPU milliseconds of each stage that plug-ins made on the\n"
+    "                     framework report with FX_PASS_TIMES, from the same frames run\n"
+    "                     again (it waits for the GPU after every stage), and with --vs\n"
+    "                     each stage as a multiple of OTHER's frame\n"
+    "Each frame is timed from its first call to glFinish after it, warm-up left out; the\n"
+    "host clock runs at 60 frames/s; the next input picture is uploaded between frames,\n"
+    "outside the timing. Every plug-in starts again from its first frame.\n";
 
 constexpr std::array<Verb, 3> kVerbs = {{
     {"info", "PLUGIN", "print the plug-in's identity, capabilities and parameters", nullptr, &RunInfo},
