@@ -180,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{0, 48, 0.0, "[....................]  0/48 frames"},
         ProgressCase{12, 48, 4.0, "[#####...............]  12/48 frames  3.0 frames/s  4.0 s, 12.0 s left"},
         ProgressCase{10, 1000, 20.0, "[....................]  10/1000 frames  0.5 frames/s  20.0 s, 33 min 00 s left"},
-        ProgressCase{48, 48, 16.0, "[####################]  48/48 frames  3.0 frames/s  16.0 s"}));
+        ProgressCase{48, 48, 16.0, "[####################]  48/48 frames  3.0 frames/s  16.0 s"},
+        // Work whose length was a guess can run past it.
+        ProgressCase{60, 48, 10.0, "[####################]  60/48 frames  6.0 frames/s  10.0 s"}));
 
 struct TimingCase {
     std::vector<double> milliseconds;
