@@ -198,7 +198,8 @@ std::string Describe(const Comparison& c, const RgbaImage& actual, const RgbaIma
     if (c.sizesDiffer)
         return "the expected frame is " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
     char text[256];
-    std::snprintf(text, sizeof text, "%.3f %% of pixels within %d/255 (%.1f %% needed), largest difference %d/255 (%d allowed)",
+    std::snprintf(text, sizeof text,
+                  "%.3f %% of pixels within %d/255 (%.1f %% needed), largest difference %d/255 (%d allowed)",
                   100.0 * c.closeShare, kCloseLevels, 100.0 * kRequiredCloseShare, c.largest, kLargestAllowedLevels);
     std::string description = text;
     if (c.largest == 0)
@@ -239,8 +240,9 @@ protected:
             return kept;
         PluginInstance instance = created.Take();
         for (const Setting& setting : sequence.settings) {
-            const Status set = setting.label != nullptr ? instance.SetParameter(setting.name, std::string(setting.label))
-                                                        : instance.SetParameter(setting.name, setting.value);
+            const Status set = setting.label != nullptr
+                                   ? instance.SetParameter(setting.name, std::string(setting.label))
+                                   : instance.SetParameter(setting.name, setting.value);
             EXPECT_TRUE(set) << set.Error();
         }
         const std::vector<int> keep = KeptFrames(sequence.frames);
@@ -253,7 +255,8 @@ protected:
             output_.Clear(testsupport::kMarker[0], testsupport::kMarker[1], testsupport::kMarker[2],
                           testsupport::kMarker[3]);
             instance.SetTime(seconds);
-            EXPECT_EQ(instance.ProcessFrame(InputTexture::Whole(input_), output_.Id()), FF_SUCCESS) << "frame " << frame;
+            EXPECT_EQ(instance.ProcessFrame(InputTexture::Whole(input_), output_.Id()), FF_SUCCESS)
+                << "frame " << frame;
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             if (std::find(keep.begin(), keep.end(), frame) != keep.end())
                 kept.push_back(RgbaImage::FromBottomUpRows(kW, kH, ReadPixelsRGBA8(output_.Id(), {0, 0, kW, kH})));
@@ -276,6 +279,7 @@ TEST_P(ExpectedFrames, MatchWithinRounding)
     ASSERT_EQ(frames.size(), keep.size());
 
     if (Updating()) {
+        fs::create_directories(expectedFolder);
         for (size_t i = 0; i < keep.size(); ++i) {
             const fs::path path = expectedFolder / FileName(sequence, keep[i]);
             const Status written = WritePng(path.string(), frames[i]);

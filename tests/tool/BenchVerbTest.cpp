@@ -60,18 +60,14 @@ TEST(BenchVerb, SaysWhatItRanOn)
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
-        std::string heading;
+        std::string size;
+        std::string input;
     };
     const Case cases[] = {
-        {"the walking performer by default", {"--size", "16x16"},
-         "16x16, 2 frames after 0 warm-up, glFinish after each frame (.*)\ninput: the built-in performer walking, "
-         "60 frames/s host clock\n"},
-        {"the still performer", {"--size", "16x8", "--performer", "still"},
-         "16x8, 2 frames after 0 warm-up, glFinish after each frame (.*)\ninput: the built-in performer standing "
-         "still, mid-stride, 60 frames/s host clock\n"},
-        {"a picture, at its size", {"--input", picture},
-         "24x12, 2 frames after 0 warm-up, glFinish after each frame (.*)\ninput: " + picture +
-             ", 60 frames/s host clock\n"},
+        {"the walking performer by default", {"--size", "16x16"}, "16x16", "the built-in performer walking"},
+        {"the still performer", {"--size", "16x8", "--performer", "still"}, "16x8",
+         "the built-in performer standing still, mid-stride"},
+        {"a picture, at its size", {"--input", picture}, "24x12", picture},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,8 +75,12 @@ TEST(BenchVerb, SaysWhatItRanOn)
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const hosttest::ProcessResult result = RunFfglRender(arguments);
         ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
-        EXPECT_TRUE(std::regex_search(result.standardOutput, std::regex("^" + c.heading))) << result.standardOutput;
-        EXPECT_TRUE(HasTimingRow(result.standardOutput, "Kit Pass-Through", KitPassThroughPlugin()));
+        const std::string& out = result.standardOutput;
+        EXPECT_TRUE(std::regex_search(out, std::regex("^" + c.size + ", 2 frames after 0 warm-up, glFinish after "
+                                                                     "each frame \\(.+\\)\n")))
+            << out;
+        EXPECT_TRUE(ContainsText(out, "\ninput: " + c.input + ", 60 frames/s host clock\n")) << out;
+        EXPECT_TRUE(HasTimingRow(out, "Kit Pass-Through", KitPassThroughPlugin()));
     }
 }
 
@@ -113,8 +113,8 @@ class BenchStages : public ::testing::TestWithParam<StageRun> {};
 TEST_P(BenchStages, PrintsEveryStageOfTheFramesAfterTheWarmUp)
 {
     const StageRun& run = GetParam();
-    std::vector<std::string> arguments = {"bench",    StageTimesPlugin(),          "--size",   "8x8",
-                                          "--warmup", std::to_string(run.warmup), "--frames", std::to_string(run.frames),
+    std::vector<std::string> arguments = {"bench", StageTimesPlugin(), "--size", "8x8", "--warmup",
+                                          std::to_string(run.warmup), "--frames", std::to_string(run.frames),
                                           "--stages"};
     if (run.versus) {
         arguments.push_back("--vs");

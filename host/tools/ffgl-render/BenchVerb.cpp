@@ -72,9 +72,9 @@ struct BenchOptions {
     bool stages = false;
 };
 
-const std::vector<OptionSpec> kOptions = {{"--vs", true},        {"--size", true},  {"--frames", true},
-                                          {"--warmup", true},    {"--set", true},   {"--performer", true},
-                                          {"--input", true},     {"--stages", false}};
+const std::vector<OptionSpec> kOptions = {{"--vs", true},       {"--size", true},      {"--frames", true},
+                                          {"--warmup", true},   {"--set", true},       {"--performer", true},
+                                          {"--input", true},    {"--stages", false}};
 
 ffglhost::Expected<BenchOptions> ParseBenchOptions(const std::vector<std::string>& arguments)
 {
@@ -166,7 +166,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (line.rfind(kFrameMark, 0) == 0) {
-            m_framesPassed = static_cast<uint32_t>(std::stoul(line.substr(std::char_traits<char>::length(kFrameMark)))) + 1;
+            const std::string number = line.substr(std::char_traits<char>::length(kFrameMark));
+            m_framesPassed = static_cast<uint32_t>(std::stoul(number)) + 1;
             m_passed.notify_all();
             return true;
         }
