@@ -3,8 +3,8 @@
 //   passes ms: stab ... fields ... hist ... pre ... state ... main ... blit ... debris ...
 // Its values say which line it is: after frame N of the process (counting from 1, from
 // when the library was loaded), stage k (0 for stab .. 7 for debris) reads (k + 1) N / 10.
-#include "FFGLPluginInfo.h"
-#include "ffglqs/Effect.h"
+#include "ffgl/FFGLPluginInfo.h"
+#include "ffgl/ffglqs/Effect.h"
 
 #include <cstdio>
 #include <cstdlib>
