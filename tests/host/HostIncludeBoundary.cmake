@@ -1,4 +1,4 @@
-# Run by CTest (host_include_boundary): builds two one-line files with the include paths a
+# Run by CTest (host_include_boundary_test): builds two one-line files with the include paths a
 # host file gets from ffglhost. The interface header must compile and a kit header must
 # not, for that reason and no other.
 #   cmake -DBUILD_DIR=<build folder> -P HostIncludeBoundary.cmake

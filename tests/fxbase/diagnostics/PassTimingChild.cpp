@@ -1,13 +1,13 @@
 // Runs frames through the pass timing on headless contexts, in a process of its own because
 // the timing is decided as the library loads.
 //
-//   perf_pass_timing_child FRAMES [--toggle-variable]
+//   fxbase_pass_timing_child FRAMES [--toggle-variable]
 // marks the stages itself, the way Render does: every frame marks stab, fields and debris,
 // and main every other frame; hist, pre, state and blit are never marked. --toggle-variable
 // sets FX_PASS_TIMES when it is unset (and unsets it otherwise) after load, before the
 // first frame.
 //
-//   perf_pass_timing_child --plugin PATH ROUNDS [--contexts N] [--size WxH] [--set NAME=VALUE]...
+//   fxbase_pass_timing_child --plugin PATH ROUNDS [--contexts N] [--size WxH] [--set NAME=VALUE]...
 // drives a plug-in as a host does: N contexts (1 by default), each with its own instance,
 // input and output; every round draws one frame in each context, over a walking performer.
 // A VALUE that is not a number is an option's label. Afterwards every context is asked for
