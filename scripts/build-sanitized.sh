@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/packages.sh"
-install_missing_packages "${VORGLIMBO_PACKAGES[@]}" "${VORGLIMBO_SANITIZER_PACKAGES[@]}"
+install_package_groups build sanitizer
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORGLIMBO_FUZZ=ON >/dev/null
 targets=()

@@ -2,11 +2,11 @@
 # Cross-builds the plug-in for 64-bit Windows: build-win/VorGlimbo.dll, and beside it
 # ffgl-render.exe, the headless host for running it under Wine.
 #
-# Installs what is missing (Debian's MinGW-w64 cross compiler and dpkg-dev), enables
-# Debian's source packages, fetches GLEW, libpng, zlib and libjpeg-turbo as Debian's source
-# packages and builds them for Windows as static libraries into build-win/deps (nothing of
-# them is kept in the repository), then configures and builds through
-# cmake/mingw-w64-x86_64.cmake.
+# Installs what is missing (scripts/packages.sh windows-build: Debian's MinGW-w64 cross
+# compiler and dpkg-dev), enables Debian's source packages, fetches GLEW, libpng, zlib and
+# libjpeg-turbo as Debian's source packages and builds them for Windows as static libraries
+# into build-win/deps (nothing of them is kept in the repository), then configures and
+# builds through cmake/mingw-w64-x86_64.cmake.
 #
 #   bash scripts/build-windows.sh [BUILD_DIR]     (default build-win)
 set -euo pipefail
@@ -27,23 +27,6 @@ as_root() {
 # Other builds on the machine may hold the dpkg lock for a while: wait for it.
 apt_get() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
-}
-
-# Installs the packages that are missing; the package lists are refreshed once per run.
-apt_updated=false
-install_missing() {
-    local missing=()
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    ((${#missing[@]} == 0)) && return
-    echo "Installing: ${missing[*]}"
-    if ! $apt_updated; then
-        apt_get update -qq
-        apt_updated=true
-    fi
-    apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # Source packages come from the same Debian mirror as the binary ones: their deb-src
@@ -68,7 +51,6 @@ enable_source_packages() {
     fi
     echo "Enabled Debian source packages"
     apt_get update -qq
-    apt_updated=true
 }
 
 # Unpacks Debian's source package (with Debian's patches) under deps/src once; prints
@@ -164,7 +146,8 @@ build_libjpeg() {
     cp "$deps/obj/libjpeg-turbo/libjpeg.a" "$prefix/lib/"
 }
 
-install_missing g++-mingw-w64-x86-64-posix cmake make dpkg-dev xz-utils
+source "$root/scripts/packages.sh"
+install_package_groups windows-build
 enable_source_packages
 
 # The libraries are built once per build folder; delete deps/ to build them again.

@@ -9,12 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 win="$root/build-win"
 
-if ! command -v zip >/dev/null; then
-    echo "Installing: zip"
-    if [[ $(id -u) -eq 0 ]]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq zip >/dev/null
-fi
+bash "$root/scripts/packages.sh" package
 bash "$root/scripts/build-windows.sh" "$win" >/dev/null
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")"

@@ -11,5 +11,5 @@ build_project() {
     cmake --build "$root/build" -j"$(nproc)"
 }
 
-install_missing_packages "${VORGLIMBO_PACKAGES[@]}"
+install_package_groups build
 build_project

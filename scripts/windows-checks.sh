@@ -63,7 +63,7 @@ source "$root/scripts/packages.sh"
 
 note "installing Wine, Xvfb and the host tools"
 # Wine's opengl32 draws through the machine's Mesa, as the Linux build does.
-if ! install_missing_packages --no-install-recommends wine wine64 xvfb libgl1 libgl1-mesa-dri zip unzip g++ libpng-dev; then
+if ! install_package_groups windows-checks; then
     fail "install the packages the Windows checks need"
     finish
 fi
