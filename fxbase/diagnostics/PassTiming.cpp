@@ -47,11 +47,6 @@ ProcessPassTiming g_passTiming;
 
 } // namespace
 
-bool PassTimingEnabled()
-{
-    return g_passTiming.on;
-}
-
 PassTimer::PassTimer(PassTimer&& other) noexcept
     : queriesCreated(std::exchange(other.queriesCreated, false)), openStage(std::exchange(other.openStage, -1))
 {

@@ -17,12 +17,6 @@
 
 enum class PassStage : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris, Count };
 
-inline const char* PassStageName(PassStage stage)
-{
-    static const char* const kNames[] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
-    return stage >= PassStage::Stab && stage < PassStage::Count ? kNames[int(stage)] : "?";
-}
-
 namespace fx {
 
 inline constexpr int kPassStageCount = int(PassStage::Count);
@@ -44,9 +38,6 @@ private:
 };
 
 } // namespace fx
-
-// True when FX_PASS_TIMES was set at load.
-bool PassTimingEnabled();
 
 // The timer queries of one instance, made in its context at its first mark and deleted by
 // Release (from Clean), while that context is current. Moved, never copied.

@@ -12,7 +12,6 @@ namespace ffglhost {
 namespace {
 
 const std::string kZero = "0";
-const std::string kTrue = "GL_TRUE";
 const std::string kFalse = "GL_FALSE";
 
 struct TextureTarget {
