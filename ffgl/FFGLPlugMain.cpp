@@ -25,6 +25,24 @@ const FFMixed kFail = FFMixedFromUInt(FF_FAIL);
 const FFMixed kSuccess = FFMixedFromUInt(FF_SUCCESS);
 const FFMixed kNull = FFMixedFromPointer(nullptr);
 
+// What a call answers when it fails: a null pointer where its answer is a pointer,
+// FF_FAIL everywhere else (unknown codes included).
+FFMixed FailureFor(uint32_t code)
+{
+    switch (code) {
+    case FF_GET_INFO:
+    case FF_GET_EXTENDED_INFO:
+    case FF_INSTANTIATE_GL:
+    case FF_GET_PARAMETER_NAME:
+    case FF_GET_PARAMETER_DISPLAY:
+    case FF_GET_PARAMETER_ELEMENT_NAME:
+    case FF_GET_PLUGIN_SHORT_NAME:
+        return kNull;
+    default:
+        return kFail;
+    }
+}
+
 FFMixed Result(FFResult result)
 {
     return FFMixedFromUInt(result);
@@ -154,7 +172,7 @@ FFMixed ParameterQuery(uint32_t code, FFMixed input)
         const bool wantsName = code == FF_GET_PARAMETER_ELEMENT_NAME;
         const ffglqs::ParamOption* option = request ? AsOption(proto.GetParamInfo(request->ParameterNumber)) : nullptr;
         if (!option || request->ElementNumber >= option->GetLabelCount())
-            return wantsName ? kNull : kFail;
+            return FailureFor(code);
         return wantsName ? FFMixedFromPointer(option->GetLabel(request->ElementNumber).c_str())
                          : FFMixedFromFloat(option->GetLabelValue(request->ElementNumber));
     }
@@ -288,10 +306,8 @@ FFMixed Dispatch(uint32_t code, FFMixed input, void* instanceHandle)
     case FF_GET_NUM_ELEMENT_SEPARATORS:
     case FF_GET_SEPARATOR_ELEMENT_INDEX:
     case FF_GET_PARAM_GROUP: {
-        if (!g_prototype) {
-            const bool returnsPointer = code == FF_GET_PARAMETER_NAME || code == FF_GET_PARAMETER_ELEMENT_NAME;
-            return returnsPointer ? kNull : kFail;
-        }
+        if (!g_prototype)
+            return FailureFor(code);
         return ParameterQuery(code, input);
     }
     case FF_GET_PARAMETER_DISPLAY:
@@ -310,11 +326,11 @@ FFMixed Dispatch(uint32_t code, FFMixed input, void* instanceHandle)
     case FF_GET_PARAMETER_EVENTS:
     case FF_ENABLE_PLUGIN_CAP:
         if (!instance || instance == g_prototype)
-            return code == FF_GET_PARAMETER_DISPLAY ? kNull : kFail;
+            return FailureFor(code);
         return InstanceCall(code, input, instance);
     default:
         // Unknown codes, and the retired CPU-frame codes: this plug-in is GL-only.
-        return kFail;
+        return FailureFor(code);
     }
 }
 
@@ -326,11 +342,7 @@ FFGL_EXPORT FFMixed FFGL_CALL plugMain(uint32_t code, FFMixed input, void* insta
     try {
         return Dispatch(code, input, instance);
     } catch (...) {
-        const bool returnsPointer = code == FF_GET_INFO || code == FF_GET_EXTENDED_INFO ||
-                                    code == FF_INSTANTIATE_GL || code == FF_GET_PARAMETER_NAME ||
-                                    code == FF_GET_PARAMETER_DISPLAY || code == FF_GET_PARAMETER_ELEMENT_NAME ||
-                                    code == FF_GET_PLUGIN_SHORT_NAME;
-        return returnsPointer ? kNull : kFail;
+        return FailureFor(code);
     }
 }
 

@@ -164,6 +164,79 @@ TEST_F(PlugMainWithoutContext, InstanceCallsWithoutAnInstanceFail)
     EXPECT_EQ(Call(FF_GET_PARAMETER_DISPLAY, 0u).PointerValue, nullptr);
 }
 
+// Every function code of the interface, made to fail the way it can fail here, answers with
+// its kind of failure: a null pointer where the answer is a pointer, FF_FAIL (the whole
+// 64-bit value, upper half zero) everywhere else. GET_INFO, GET_EXTENDED_INFO,
+// INITIALISE_V2 and DEINITIALISE cannot be made to fail in a working plug-in.
+TEST_F(PlugMainWithoutContext, EveryFunctionCodeFailsWithItsKindOfFailure)
+{
+    enum class When { WithPrototype, WithoutPrototype };
+    const double seconds = 1.0;
+    SetBeatinfoStruct beat = {120.0f, 0.5f};
+    SetParameterStruct set = {0, FFMixedFromFloat(0.5f)};
+    GetThumbnailStruct thumbnail = {16, 16, nullptr};
+    GetParameterElementNameStruct element = {0, 0};
+    const FFMixed null = FFMixedFromPointer(nullptr);
+    const FFMixed fail = FFMixedFromUInt(FF_FAIL);
+    const struct {
+        uint32_t code;
+        When when;
+        FFMixed input;
+        FFMixed expected;
+    } calls[] = {
+        // Parameter queries: nothing to answer from without the prototype.
+        {FF_GET_NUM_PARAMETERS, When::WithoutPrototype, FFMixedFromUInt(0), fail},
+        {FF_GET_PARAMETER_NAME, When::WithoutPrototype, FFMixedFromUInt(0), null},
+        {FF_GET_PARAMETER_DEFAULT, When::WithoutPrototype, FFMixedFromUInt(0), fail},
+        {FF_GET_PARAMETER_TYPE, When::WithoutPrototype, FFMixedFromUInt(0), fail},
+        {FF_GET_NUM_PARAMETER_ELEMENTS, When::WithoutPrototype, FFMixedFromUInt(8), fail},
+        {FF_GET_PARAMETER_ELEMENT_NAME, When::WithoutPrototype, FFMixedFromPointer(&element), null},
+        {FF_GET_PARAMETER_ELEMENT_VALUE, When::WithoutPrototype, FFMixedFromPointer(&element), fail},
+        {FF_GET_PARAMETER_USAGE, When::WithoutPrototype, FFMixedFromUInt(0), fail},
+        {FF_GET_PARAMETER_VISIBILITY, When::WithoutPrototype, FFMixedFromUInt(0), fail},
+        {FF_GET_NUM_ELEMENT_SEPARATORS, When::WithoutPrototype, FFMixedFromUInt(0), fail},
+        {FF_GET_SEPARATOR_ELEMENT_INDEX, When::WithoutPrototype, FFMixedFromUInt(0), fail},
+        {FF_GET_PLUGIN_CAPS, When::WithoutPrototype, FFMixedFromUInt(FF_CAP_SET_TIME), fail},
+        // Out of range or without their record.
+        {FF_GET_RANGE, When::WithPrototype, null, fail},
+        {FF_GET_PARAM_GROUP, When::WithPrototype, null, fail},
+        {FF_GET_PARAM_DISPLAY_NAME, When::WithPrototype, null, fail},
+        {FF_SET_PARAMETER_ELEMENT_VALUE, When::WithPrototype, null, fail},
+        {FF_INSTANTIATE_GL, When::WithPrototype, null, null},
+        {FF_INSTANTIATE_GL, When::WithoutPrototype, null, null},
+        // Never offered.
+        {FF_GET_PLUGIN_SHORT_NAME, When::WithPrototype, null, null},
+        {FF_GET_THUMBNAIL, When::WithPrototype, FFMixedFromPointer(&thumbnail), fail},
+        // Instance calls without an instance.
+        {FF_GET_PARAMETER_DISPLAY, When::WithPrototype, FFMixedFromUInt(0), null},
+        {FF_SET_PARAMETER, When::WithPrototype, FFMixedFromPointer(&set), fail},
+        {FF_GET_PARAMETER, When::WithPrototype, FFMixedFromUInt(0), fail},
+        {FF_GET_INPUT_STATUS, When::WithPrototype, FFMixedFromUInt(0), fail},
+        {FF_PROCESS_OPENGL, When::WithPrototype, null, fail},
+        {FF_DEINSTANTIATE_GL, When::WithPrototype, FFMixedFromUInt(0), fail},
+        {FF_SET_TIME, When::WithPrototype, FFMixedFromPointer(&seconds), fail},
+        {FF_CONNECT, When::WithPrototype, FFMixedFromUInt(0), fail},
+        {FF_DISCONNECT, When::WithPrototype, FFMixedFromUInt(0), fail},
+        {FF_RESIZE, When::WithPrototype, null, fail},
+        {FF_SET_BEATINFO, When::WithPrototype, FFMixedFromPointer(&beat), fail},
+        {FF_SET_HOSTINFO, When::WithPrototype, null, fail},
+        {FF_SET_SAMPLERATE, When::WithPrototype, FFMixedFromUInt(48000), fail},
+        {FF_GET_PARAMETER_EVENTS, When::WithPrototype, null, fail},
+        {FF_ENABLE_PLUGIN_CAP, When::WithPrototype, FFMixedFromUInt(FF_CAP_SET_TIME), fail},
+    };
+    for (When when : {When::WithPrototype, When::WithoutPrototype}) {
+        if (when == When::WithoutPrototype)
+            ASSERT_EQ(Call(FF_DEINITIALISE, 0u).UIntValue, FF_SUCCESS);
+        for (const auto& call : calls) {
+            if (call.when != when)
+                continue;
+            SCOPED_TRACE(call.code);
+            const FFMixed answer = Call(call.code, call.input);
+            EXPECT_EQ(answer.PointerValue, call.expected.PointerValue);
+        }
+    }
+}
+
 TEST_F(PlugMainWithoutContext, ZeroSizeViewportIsRefused)
 {
     for (FFGLViewportStruct viewport : {FFGLViewportStruct{0, 0, 0, 0}, FFGLViewportStruct{0, 0, 64, 0},
