@@ -40,7 +40,7 @@ public:
     int CurrentIndex() const { return current; }
 
 private:
-    bool CreatePool();
+    [[nodiscard]] bool CreatePool();
     void ReleasePool();
 
     ffglex::FFGLFBO fx;

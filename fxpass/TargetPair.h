@@ -9,7 +9,7 @@
 class TargetPair {
 public:
     // Creates both members; on failure neither is kept.
-    bool Create(GLsizei width, GLsizei height, GLenum internalFormat)
+    [[nodiscard]] bool Create(GLsizei width, GLsizei height, GLenum internalFormat)
     {
         Release();
         if (!members[0].Initialise(width, height, internalFormat) ||

@@ -16,7 +16,7 @@ public:
     ~FFGLFBO();
 
     // False (and nothing kept) when the framebuffer is not complete.
-    bool Initialise(GLsizei width, GLsizei height, GLenum internalFormat = GL_RGBA8);
+    [[nodiscard]] bool Initialise(GLsizei width, GLsizei height, GLenum internalFormat = GL_RGBA8);
     void Release();
 
     bool IsReady() const { return fbo != 0; }

@@ -15,7 +15,7 @@ public:
     FFGLScreenQuad& operator=(const FFGLScreenQuad&) = delete;
     ~FFGLScreenQuad();
 
-    bool Initialise();
+    [[nodiscard]] bool Initialise();
     void Draw() const; // six vertices with the current program
     void Release();
     bool IsReady() const { return vao != 0; }

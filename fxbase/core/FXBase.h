@@ -31,15 +31,11 @@ public:
     const PipelineState& GetPipelineState() const { return pipeline; }
     // The prelude every program built from an effect source starts with.
     static std::string PreludeText();
-    // The framework program of that kind, empty when it is not compiled.
-    const fx::PassProgram& GetFrameworkProgram(FrameworkProgram program) const
-    {
-        return programs[size_t(program)];
-    }
 
 protected:
     // Configuration, called in the derived constructor before Setup.
-    void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
+    void EnablePre(float scale = fx::kDefaultPreScale, double pixelBudget = fx::kDefaultPreBudget, int fixedWidth = 0,
+                   int fixedHeight = 0);
     void EnableState(float scale = 1.0f, int iterations = 1);
     // The echo count is clamped to 1..4: the ring has four slots.
     void EnableHistory(int echoCount, float echoScale = 0.5f, float echoInterval = 0.1f);
@@ -65,7 +61,7 @@ private:
 
     // Render's steps (FXBaseRender.cpp).
     std::optional<float> ReadParam(const char* name) const;
-    bool EnsureFieldTargets(fx::Size size);
+    [[nodiscard]] bool EnsureFieldTargets(fx::Size size);
     // The "stab" stage: returns the input every later pass reads, the stabilised copy when
     // it ran, else the host's texture as it is.
     FrameInput StabiliseInput(const FrameInput& host, fx::Size stabilisedSize);

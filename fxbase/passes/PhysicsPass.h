@@ -42,11 +42,11 @@ struct PhysicsInputs {
 // width of 480 it is exactly the 1/480 the other passes send.
 // The pass runs cold (zero velocity and displacement, signal only) while `warmUp` is above
 // 0, and counts it down by one. Returns false, touching nothing, when a pair is incomplete.
-bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                      const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring);
+[[nodiscard]] bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
+                                    const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring);
 
-inline bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                             const ffglex::FFGLScreenQuad& quad, FieldTargets& targets)
+[[nodiscard]] inline bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
+                                           const ffglex::FFGLScreenQuad& quad, FieldTargets& targets)
 {
     return RunPhysicsPasses(in, warmUp, program, quad, targets.physics, targets.spring);
 }

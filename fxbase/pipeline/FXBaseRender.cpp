@@ -116,7 +116,10 @@ void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
     physics.maskField = fields.maskField.Current().GetTextureID();
     physics.dt = pipeline.frameStep.dt;
     physics.inertia = ReadParam(fxparam::kInertia).value_or(fx::physics::kDefaultInertia);
-    RunPhysicsPasses(physics, pipeline.physicsWarmUp, Program(FrameworkProgram::Physics), quad, fields);
+    // Cannot refuse: Render returned FF_FAIL before drawing anything unless both pairs exist
+    // (FieldTargets::Exists), and nothing releases them mid-frame.
+    static_cast<void>(
+        RunPhysicsPasses(physics, pipeline.physicsWarmUp, Program(FrameworkProgram::Physics), quad, fields));
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* record)

@@ -15,7 +15,12 @@ struct FieldTargets {
 
     // (Re)creates the group at `size`; the motion, physics and spring pairs start cleared.
     // False when any target cannot be created.
-    bool Create(fx::Size size, bool withMotionField);
+    [[nodiscard]] bool Create(fx::Size size, bool withMotionField);
     void Release();
-    bool Exists() const { return mask.IsReady() && blur.IsReady(); }
+    // Every target a frame reads, the optional motion field aside (Create makes all or none).
+    bool Exists() const
+    {
+        return mask.IsReady() && blur.IsReady() && maskField.IsComplete() && physics.IsComplete() &&
+               spring.IsComplete();
+    }
 };

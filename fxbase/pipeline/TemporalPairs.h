@@ -27,4 +27,4 @@ struct FrameInput {
 // the same size; both start transparent so that no history is read from uninitialised
 // memory. On any failure both pairs are released and false is returned, so a half-made group
 // is never used and the next frame tries again.
-bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal);
+[[nodiscard]] bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal);
