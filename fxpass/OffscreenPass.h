@@ -16,9 +16,9 @@ class OffscreenPass {
 public:
     static constexpr int kMaxInputs = 8;
 
-    OffscreenPass(const ffglex::FFGLFBO& target, const fx::PassProgram& program)
-        : program(program), framebuffer(target.GetGLID()),
-          viewport(0, 0, target.GetWidth(), target.GetHeight()), shaderBinding(program.GetGLID())
+    OffscreenPass(const ffglex::FFGLFBO& target, const fx::PassProgram& program_)
+        : program(program_), framebuffer(target.GetGLID()),
+          viewport(0, 0, target.GetWidth(), target.GetHeight()), shaderBinding(program_.GetGLID())
     {
     }
 

@@ -24,8 +24,8 @@ std::shared_ptr<ParamRange> ParamRange::Create(std::string name, float defaultVa
     return std::make_shared<ParamRange>(std::move(name), defaultValue, range);
 }
 
-ParamRange::ParamRange(std::string name, float defaultValue, Range range_)
-    : Param(std::move(name), FF_TYPE_STANDARD, defaultValue), range(range_)
+ParamRange::ParamRange(std::string name_, float defaultValue_, Range range_)
+    : Param(std::move(name_), FF_TYPE_STANDARD, defaultValue_), range(range_)
 {
 }
 
@@ -35,8 +35,8 @@ std::shared_ptr<ParamOption> ParamOption::Create(std::string name, std::vector<s
     return std::make_shared<ParamOption>(std::move(name), std::move(labels), defaultIndex);
 }
 
-ParamOption::ParamOption(std::string name, std::vector<std::string> labels_, unsigned defaultIndex)
-    : Param(std::move(name), FF_TYPE_OPTION, float(defaultIndex)), labels(std::move(labels_))
+ParamOption::ParamOption(std::string name_, std::vector<std::string> labels_, unsigned defaultIndex)
+    : Param(std::move(name_), FF_TYPE_OPTION, float(defaultIndex)), labels(std::move(labels_))
 {
 }
 

@@ -65,11 +65,11 @@ FrameInput FXBase::StabiliseInput(const FrameInput& host, fx::Size stabilisedSiz
     request.motionParametersExist = config.motionParamsPresent;
     request.size = stabilisedSize;
     request.pairsExist = stabilisedInput.IsComplete() && (!config.motionParamsPresent || reveal.IsComplete());
-    const fx::StabilisationFrame frame = fx::AdvanceStabilisation(
+    const fx::StabilisationFrame advance = fx::AdvanceStabilisation(
         pipeline.stabilisation, request, [this](fx::Size size, bool withRevealPair) {
             return CreateTemporalPairs(size, stabilisedInput, withRevealPair ? &reveal : nullptr);
         });
-    if (!frame.runStabiliser)
+    if (!advance.runStabiliser)
         return host;
 
     // The blend floors use the frame step the previous frame stored.
@@ -78,13 +78,13 @@ FrameInput FXBase::StabiliseInput(const FrameInput& host, fx::Size stabilisedSiz
     stabiliser.inputTexture = host.texture;
     stabiliser.maxUV = host.maxUV;
     stabiliser.amin = fx::StabiliserBlendFloor(edgeSmooth, dt);
-    stabiliser.warm = frame.stabiliserWarm;
+    stabiliser.warm = advance.stabiliserWarm;
     RunInputStabiliser(stabiliser, Program(FrameworkProgram::InputStabiliser), quad, stabilisedInput);
-    if (frame.runReveal) {
+    if (advance.runReveal) {
         RevealPassInputs revealInputs;
         revealInputs.thr = fx::RevealThreshold(ReadParam(fxparam::kMotionSens));
         revealInputs.decay = fx::RevealDecay(ReadParam(fxparam::kMotionDecay), dt);
-        revealInputs.warm = frame.revealWarm;
+        revealInputs.warm = advance.revealWarm;
         RunRevealPass(revealInputs, Program(FrameworkProgram::Reveal), quad, stabilisedInput, reveal);
     }
     return {stabilisedInput.Current().GetTextureID(), fx::kStabilisedMaxUV};
@@ -267,22 +267,23 @@ void FXBase::RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec
 
 void FXBase::RunDebris(const GLint hostViewport[4])
 {
-    DebrisParams params;
-    params.material = ReadParam(fxparam::kMaterial);
-    params.debris = ReadParam(fxparam::kDebris);
-    params.collide = ReadParam(fxparam::kCollide);
-    params.ground = ReadParam(fxparam::kGround);
-    params.inertia = ReadParam(fxparam::kInertia);
-    const DebrisFrameValues values = StartDebrisFrame(params, config.autoMaterialRow, pipeline.frameStep.dt,
+    DebrisParams debrisParams;
+    debrisParams.material = ReadParam(fxparam::kMaterial);
+    debrisParams.debris = ReadParam(fxparam::kDebris);
+    debrisParams.collide = ReadParam(fxparam::kCollide);
+    debrisParams.ground = ReadParam(fxparam::kGround);
+    debrisParams.inertia = ReadParam(fxparam::kInertia);
+    const DebrisFrameValues values = StartDebrisFrame(debrisParams, config.autoMaterialRow, pipeline.frameStep.dt,
                                                       debris.Fx().GetWidth(), debris.Fx().GetHeight(),
                                                       pipeline.debrisClock);
     DebrisFieldInputs inputs;
     inputs.maskField = fields.maskField.Current().GetTextureID();
     inputs.physicsField = fields.physics.Current().GetTextureID();
     inputs.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
-    const DebrisPrograms programs{Program(FrameworkProgram::DebrisSimulation), Program(FrameworkProgram::AtlasCapture),
-                                  Program(FrameworkProgram::DebrisRender)};
-    RunDebrisFrame(values, inputs, programs, quad, debris, hostViewport);
+    const DebrisPrograms debrisPrograms{Program(FrameworkProgram::DebrisSimulation),
+                                        Program(FrameworkProgram::AtlasCapture),
+                                        Program(FrameworkProgram::DebrisRender)};
+    RunDebrisFrame(values, inputs, debrisPrograms, quad, debris, hostViewport);
 }
 
 void FXBase::CopyScaledOutputToHost(const GLint hostViewport[4])

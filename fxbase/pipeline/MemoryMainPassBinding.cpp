@@ -9,13 +9,13 @@ MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program
     for (int slot = 0; slot < fx::kMaxEchoMembers; ++slot)
         program.Set(EchoSampler(slot), int(mainunit::kEcho0) + slot);
     if (EchoRingUsable(config, targets, state)) {
-        const int count = EchoMemberCount(config);
+        const int echoCount = EchoMemberCount(config);
         const fx::EchoSamplers echoes =
-            fx::EchoSamplerMembers(count, state.echoWriteIndex, state.echoCaptureTime, now);
+            fx::EchoSamplerMembers(echoCount, state.echoWriteIndex, state.echoCaptureTime, now);
         for (int slot = 0; slot < fx::kMaxEchoMembers; ++slot)
             Bind(mainunit::kEcho0 + GLuint(slot), targets.echo[size_t(echoes.member[size_t(slot)])].GetTextureID());
         program.Set(EffectUniform::EchoAge, echoes.age[0], echoes.age[1], echoes.age[2], echoes.age[3]);
-        program.Set(EffectUniform::EchoCount, count);
+        program.Set(EffectUniform::EchoCount, echoCount);
     } else {
         // An effect that checks the count sees no echoes rather than last frame's count.
         program.Set(EffectUniform::EchoAge, 0.0f, 0.0f, 0.0f, 0.0f);
