@@ -257,6 +257,6 @@ TEST_P(DebrisLookTest, EveryPixelIsWhatTheShapeLightAndFadeRulesGive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DebrisLookTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LookCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 } // namespace

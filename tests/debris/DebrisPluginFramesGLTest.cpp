@@ -248,8 +248,8 @@ TEST_F(DebrisPluginFrames, AutoDrawsTheEffectsOwnMaterial)
 INSTANTIATE_TEST_SUITE_P(Debris, EveryMaterial,
                          ::testing::Values("Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light",
                                            "Sparks", "Sand Dust", "Digital"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& paramInfo) {
+                             std::string name = paramInfo.param;
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
                              return name;
                          });

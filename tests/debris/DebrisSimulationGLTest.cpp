@@ -131,10 +131,10 @@ struct Stats {
 
 class Simulation {
 public:
-    Simulation(const debristest::Programs& programs, const Scene& scene, bool withMotionField = true)
-        : programs(programs), scene(scene), mask(debristest::UploadFloat(scene.mask)),
-          phys(debristest::UploadFloat(scene.phys)), motion(debristest::UploadFloat(scene.motion)),
-          withMotionField(withMotionField)
+    Simulation(const debristest::Programs& programs_, const Scene& scene_, bool withMotionField_ = true)
+        : programs(programs_), scene(scene_), mask(debristest::UploadFloat(scene_.mask)),
+          phys(debristest::UploadFloat(scene_.phys)), motion(debristest::UploadFloat(scene_.motion)),
+          withMotionField(withMotionField_)
     {
         ready = targets.Ensure(kFxWidth, kFxHeight);
         if (ready)

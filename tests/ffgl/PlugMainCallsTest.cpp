@@ -225,8 +225,9 @@ TEST_F(PlugMainWithoutContext, EveryFunctionCodeFailsWithItsKindOfFailure)
         {FF_ENABLE_PLUGIN_CAP, When::WithPrototype, FFMixedFromUInt(FF_CAP_SET_TIME), fail},
     };
     for (When when : {When::WithPrototype, When::WithoutPrototype}) {
-        if (when == When::WithoutPrototype)
+        if (when == When::WithoutPrototype) {
             ASSERT_EQ(Call(FF_DEINITIALISE, 0u).UIntValue, FF_SUCCESS);
+        }
         for (const auto& call : calls) {
             if (call.when != when)
                 continue;

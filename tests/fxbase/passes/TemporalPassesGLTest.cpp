@@ -151,8 +151,8 @@ protected:
 TEST_F(ProductPairs, HoldSixteenBitStepsAndFilterLinearly)
 {
     constexpr int kW = 8, kH = 6;
-    TargetPair stabilised, reveal;
-    ASSERT_TRUE(CreateTemporalPairs({kW, kH}, stabilised, &reveal));
+    TargetPair stabilised, revealPair;
+    ASSERT_TRUE(CreateTemporalPairs({kW, kH}, stabilised, &revealPair));
     struct Pair {
         const char* what;
         const TargetPair& pair;
@@ -160,7 +160,7 @@ TEST_F(ProductPairs, HoldSixteenBitStepsAndFilterLinearly)
         Image (*stored)(Image);
     };
     const Pair pairs[] = {{"stabilised input", stabilised, {16, 16, 16, 16}, temporalref::AsRgba16},
-                          {"reveal", reveal, {16, 16, 0, 0}, temporalref::AsRg16}};
+                          {"revealPair", revealPair, {16, 16, 0, 0}, temporalref::AsRg16}};
     // Opaque (as the cold pass un-premultiplies), with steps a byte cannot hold.
     Image steps(kW, kH);
     for (int y = 0; y < kH; ++y)

@@ -48,11 +48,11 @@ double MinOf(const Image& image, double Rgba::*channel)
 // The stabilisation step of one instance: state, pairs and the input it is fed.
 class StabilisationChain {
 public:
-    StabilisationChain(const fx::PassProgram& stabiliser, const fx::PassProgram& reveal,
+    StabilisationChain(const fx::PassProgram& stabiliser, const fx::PassProgram& revealProgram,
                        const ffglex::FFGLScreenQuad& quad, GLenum format, fx::Size size)
-        : stabiliser_(stabiliser), reveal_(reveal), quad_(quad), format_(format), size_(size)
+        : stabiliser_(stabiliser), reveal_(revealProgram), quad_(quad), format_(format), size_(size)
     {
-        input_.Initialise(size.width, size.height, GL_RGBA32F);
+        EXPECT_TRUE(input_.Initialise(size.width, size.height, GL_RGBA32F));
     }
 
     // One frame with a uniform input; S and M as decided for this frame.
