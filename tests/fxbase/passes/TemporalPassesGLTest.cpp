@@ -160,7 +160,7 @@ TEST_F(ProductPairs, HoldSixteenBitStepsAndFilterLinearly)
         Image (*stored)(Image);
     };
     const Pair pairs[] = {{"stabilised input", stabilised, {16, 16, 16, 16}, temporalref::AsRgba16},
-                          {"revealPair", revealPair, {16, 16, 0, 0}, temporalref::AsRg16}};
+                          {"reveal", revealPair, {16, 16, 0, 0}, temporalref::AsRg16}};
     // Opaque (as the cold pass un-premultiplies), with steps a byte cannot hold.
     Image steps(kW, kH);
     for (int y = 0; y < kH; ++y)
