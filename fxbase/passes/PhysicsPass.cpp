@@ -1,6 +1,6 @@
 #include "fxbase/passes/PhysicsPass.h"
 
-#include "fxpass/OffscreenPass.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 
 namespace {
 
@@ -8,42 +8,46 @@ namespace {
 // passes send.
 static_assert(1.0f / float(fx::kFieldWidth) == fx::kFieldTexelX, "fieldTexel.x must match");
 
-constexpr float kSpringStage = 0.0f;
-constexpr float kPhysicsStage = 1.0f;
-
-// Units of the three inputs, the same in both stages.
+// Units of the inputs.
 constexpr GLuint kFieldUnit = 0;
 constexpr GLuint kPhysicsUnit = 1;
 constexpr GLuint kSpringUnit = 2;
 
-void RunStage(const PhysicsInputs& in, float warm, float stage, const ffglex::FFGLFBO& target,
-              const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
-              const TargetPair& physics, const TargetPair& spring)
+// Writes the next members of both pairs in one draw (colour attachments 0 and 1 of the
+// framebuffer for the next index).
+void RunPhysicsPass(const PhysicsInputs& in, float warm, const fx::PassProgram& program,
+                    const ffglex::FFGLScreenQuad& quad, const TargetPair& physics, const TargetPair& spring,
+                    const PhysicsTargets& own)
 {
-    const fx::Vec2f texel = fx::Texel({target.GetWidth(), target.GetHeight()});
-    OffscreenPass pass(target, program);
-    pass.BindTexture(PhysicsUniform::FieldTex, kFieldUnit, in.maskField);
-    pass.BindTexture(PhysicsUniform::PhysTex, kPhysicsUnit, physics.Current().GetTextureID());
-    pass.BindTexture(PhysicsUniform::PhysVTex, kSpringUnit, spring.Current().GetTextureID());
+    const ffglex::FFGLFBO& next = physics.Next();
+    const fx::Vec2f texel = fx::Texel({next.GetWidth(), next.GetHeight()});
+    ffglex::ScopedFBOBinding framebuffer(own.Framebuffer(1 - physics.CurrentIndex()));
+    ffglex::ScopedViewport viewport(0, 0, next.GetWidth(), next.GetHeight());
+    ffglex::ScopedShaderBinding shaderBinding(program.GetGLID());
+    ffglex::ScopedTextureUnitBinding field(kFieldUnit, in.maskField);
+    ffglex::ScopedTextureUnitBinding past(kPhysicsUnit, physics.Current().GetTextureID());
+    ffglex::ScopedTextureUnitBinding springPast(kSpringUnit, spring.Current().GetTextureID());
+    program.Set(PhysicsUniform::FieldTex, int(kFieldUnit));
+    program.Set(PhysicsUniform::PhysTex, int(kPhysicsUnit));
+    program.Set(PhysicsUniform::PhysVTex, int(kSpringUnit));
     program.Set(PhysicsUniform::FieldTexel, texel.x, texel.y);
     program.Set(PhysicsUniform::Dt, in.dt);
     program.Set(PhysicsUniform::Warm, warm);
     program.Set(PhysicsUniform::Inertia, in.inertia);
-    program.Set(PhysicsUniform::Stage, stage);
-    pass.Draw(quad);
+    quad.Draw();
 }
 
 } // namespace
 
 bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                      const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring)
+                      const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring,
+                      const PhysicsTargets& own)
 {
-    if (!physics.IsComplete() || !spring.IsComplete())
+    if (!physics.IsComplete() || !spring.IsComplete() || physics.CurrentIndex() != spring.CurrentIndex() ||
+        !own.Serves(physics, spring))
         return false;
     const float warm = warmUp > 0 ? 0.0f : 1.0f;
-    // Stage 1 reads the same current members as stage 0, not what stage 0 wrote.
-    RunStage(in, warm, kSpringStage, spring.Next(), program, quad, physics, spring);
-    RunStage(in, warm, kPhysicsStage, physics.Next(), program, quad, physics, spring);
+    RunPhysicsPass(in, warm, program, quad, physics, spring, own);
     physics.Flip();
     spring.Flip();
     if (warmUp > 0)

@@ -3,10 +3,9 @@
 // pushes the other way, so an effect displaced by it trails a moving body and overshoots
 // when it stops.
 //
-// Two stages of one program compute the same quantities and differ only in what they
-// write, so that two targets are filled without multiple render targets:
-//   stage 0 -> spring field:  rg spring velocity, b/a this frame's mask field g/a
-//   stage 1 -> physics field: rg body velocity,   ba spring displacement
+// One pass evaluates the window once and writes both targets:
+//   physicsOut: rg body velocity,   ba spring displacement
+//   springOut:  rg spring velocity, b/a this frame's mask field g/a
 // The spring field's b/a are next frame's "previous signal" for the temporal derivative.
 
 uniform sampler2D fieldTex;  // mask field: r mask, g small blur, b large blur, a luma
@@ -16,10 +15,10 @@ uniform vec2 fieldTexel;     // one field texel in uv
 uniform float dt;            // frame step in seconds, 1/240 .. 1/15
 uniform float warm;          // 0 during the cold frames after the fields were created
 uniform float inertia;       // drive strength, 0 .. 2
-uniform float stage;         // 0 spring field, 1 physics field
 
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 physicsOut;
+layout(location = 1) out vec4 springOut;
 
 // Tracking signal: mostly the blurred mask (smooth, so its gradient exists around the
 // body), with some luma so that motion inside a solid silhouette still registers.
@@ -133,8 +132,6 @@ void main()
         + (-kStiffness * past.ba - kDamping * spring.rg - kDriveGain * inertia * acceleration) * dt;
     vec2 displacement = clamp(past.ba + springVelocity * dt, -kDisplacementLimit, kDisplacementLimit);
 
-    if (stage < 0.5)
-        fragColor = vec4(springVelocity * warm, field.g, field.a);
-    else
-        fragColor = vec4(velocity, displacement * warm);
+    physicsOut = vec4(velocity, displacement * warm);
+    springOut = vec4(springVelocity * warm, field.g, field.a);
 }

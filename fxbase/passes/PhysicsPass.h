@@ -1,6 +1,7 @@
 // The body physics pass: optical flow of the performer on the mask field and the inertial
-// spring it drives, written into the physics pair (rg velocity, ba displacement) and the
-// spring pair (rg spring velocity, b/a the tracking signal for the next frame).
+// spring it drives, written into the physics pair (rg velocity, ba spring displacement) and
+// the spring pair (rg spring velocity, b/a the tracking signal for the next frame), both
+// in one pass.
 #pragma once
 
 #include "fxbase/pipeline/FieldTargets.h"
@@ -9,9 +10,9 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
 // The pass's uniforms, named once; set through the enumerators.
-enum class PhysicsUniform { FieldTex, PhysTex, PhysVTex, FieldTexel, Dt, Warm, Inertia, Stage, Count };
+enum class PhysicsUniform { FieldTex, PhysTex, PhysVTex, FieldTexel, Dt, Warm, Inertia, Count };
 inline constexpr auto kPhysicsUniforms = fx::UniformNames<PhysicsUniform>(
-    "fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia", "stage");
+    "fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia");
 
 namespace fx::physics {
 
@@ -35,18 +36,21 @@ struct PhysicsInputs {
     float inertia = fx::physics::kDefaultInertia;
 };
 
-// Stage 0 writes the spring pair's next member, stage 1 the physics pair's next member,
-// both reading the current members; then both pairs flip together. The pairs are created
-// together (index 0) and only flipped here, so they always hold the same frame.
+// One draw evaluates the window once and writes both pairs' next members (through `own`'s
+// framebuffer for that index), reading the current ones; then both pairs flip together. The
+// pairs are created together (index 0) and only flipped here, so they always hold the same
+// frame.
 // `fieldTexel` is one texel of the pairs, whose size the mask field shares; at the field
 // width of 480 it is exactly the 1/480 the other passes send.
 // The pass runs cold (zero velocity and displacement, signal only) while `warmUp` is above
-// 0, and counts it down by one. Returns false, touching nothing, when a pair is incomplete.
+// 0, and counts it down by one. Returns false, touching nothing, when a pair is incomplete
+// or `own` was not made for these pairs.
 [[nodiscard]] bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                                    const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring);
+                                    const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring,
+                                    const PhysicsTargets& own);
 
 [[nodiscard]] inline bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
                                            const ffglex::FFGLScreenQuad& quad, FieldTargets& targets)
 {
-    return RunPhysicsPasses(in, warmUp, program, quad, targets.physics, targets.spring);
+    return RunPhysicsPasses(in, warmUp, program, quad, targets.physics, targets.spring, targets.physicsOwn);
 }

@@ -1,9 +1,40 @@
 // The analysis fields at field size (480 x fieldH, RGBA16F): the mask and blur targets
-// and the pairs of the mask field, motion field, physics and spring.
+// and the pairs of the mask field, motion field, physics and spring, and what the physics
+// pass needs beside its pairs.
 #pragma once
 
 #include "fxbase/pipeline/PipelineRules.h"
 #include "fxpass/TargetPair.h"
+
+#include <array>
+
+// The physics pass's framebuffers: for each index of the physics and spring pairs, one with
+// physics member i on colour attachment 0 and spring member i on 1, so that one pass
+// writes both pairs. Made for a given pair of pairs; remade with them.
+class PhysicsTargets {
+public:
+    PhysicsTargets() = default;
+    PhysicsTargets(PhysicsTargets&& other) noexcept;
+    PhysicsTargets& operator=(PhysicsTargets&& other) noexcept;
+    PhysicsTargets(const PhysicsTargets&) = delete;
+    PhysicsTargets& operator=(const PhysicsTargets&) = delete;
+    ~PhysicsTargets();
+
+    // False, keeping nothing, when a pair is incomplete, the pairs' sizes differ or a
+    // framebuffer cannot be completed.
+    [[nodiscard]] bool Create(const TargetPair& physics, const TargetPair& spring);
+    void Release();
+
+    // Made, and for these very pairs (their members' textures are the ones attached).
+    bool Serves(const TargetPair& physics, const TargetPair& spring) const;
+
+    GLuint Framebuffer(int index) const { return framebuffers[size_t(index)]; }
+
+private:
+    std::array<GLuint, 2> framebuffers{};
+    std::array<GLuint, 2> physicsTextures{};
+    std::array<GLuint, 2> springTextures{};
+};
 
 struct FieldTargets {
     ffglex::FFGLFBO mask;
@@ -12,6 +43,7 @@ struct FieldTargets {
     TargetPair motionField; // only when the motion field is enabled
     TargetPair physics;
     TargetPair spring;
+    PhysicsTargets physicsOwn;
 
     // (Re)creates the group at `size`; the motion, physics and spring pairs start cleared.
     // False when any target cannot be created.
@@ -21,6 +53,6 @@ struct FieldTargets {
     bool Exists() const
     {
         return mask.IsReady() && blur.IsReady() && maskField.IsComplete() && physics.IsComplete() &&
-               spring.IsComplete();
+               spring.IsComplete() && physicsOwn.Serves(physics, spring);
     }
 };

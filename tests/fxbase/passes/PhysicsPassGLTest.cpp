@@ -73,7 +73,7 @@ public:
         const ffglex::FFGLScreenQuad& quad)
         : program_(program), quad_(quad) {
         ready_ = mask.Initialise(width, height, format) && physics.Create(width, height, format) &&
-                 spring.Create(width, height, format);
+                 spring.Create(width, height, format) && own.Create(physics, spring);
         if (ready_) {
             physics.ClearToTransparent();
             spring.ClearToTransparent();
@@ -107,7 +107,7 @@ public:
         in.maskField = mask.GetTextureID();
         in.dt = dt;
         in.inertia = inertia;
-        EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring));
+        EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own));
     }
 
     Field Physics() const { return Read(physics.Current()); }
@@ -117,6 +117,7 @@ public:
     ffglex::FFGLFBO mask;
     TargetPair physics;
     TargetPair spring;
+    PhysicsTargets own;
 
 private:
     const fx::PassProgram& program_;
@@ -271,6 +272,11 @@ TEST_F(PhysicsPassTest, FollowsTheReferenceFrameByFrame) {
          [](int n) { return std::make_pair(0.6 * std::min(n, 5), 0.0); }, [](int) { return k60; }, 0.5f, 16},
         // Fast enough for the flow and acceleration limits to bite.
         {"fast at short frame steps", [](int n) { return std::make_pair(1.2 * n, 0.0); }, [](int) { return k240; }, 2.0f, 8},
+        // Across the field's edges and corners, where every read of the window clamps.
+        {"out over the bottom-left corner",
+         [](int n) { return std::make_pair(-13.0 - 0.5 * n, -11.0 - 0.4 * n); }, [](int) { return k60; }, 1.0f, 10},
+        {"in over the top-right corner",
+         [](int n) { return std::make_pair(26.0 - 0.5 * n, 15.0 - 0.4 * n); }, [](int) { return k60; }, 2.0f, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -651,16 +657,39 @@ TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16) {
     targets.Release();
 }
 
-// A half-made pair is never used: the pass draws nothing and the warm-up does not move.
-TEST_F(PhysicsPassTest, IncompletePairsAreLeftAlone) {
+// A half-made pair, pairs out of step or targets made for other pairs are never used: the
+// pass draws nothing and the warm-up does not move.
+TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone) {
     TargetPair physics, spring;
     ASSERT_TRUE(physics.Create(4, 4, GL_RGBA32F));
+    PhysicsTargets own;
+    EXPECT_FALSE(own.Create(physics, spring));
     int warmUp = kColdFrames;
     PhysicsInputs in;
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring));
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, spring, physics));
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own));
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, spring, physics, own));
+
+    ASSERT_TRUE(spring.Create(4, 5, GL_RGBA32F));
+    EXPECT_FALSE(own.Create(physics, spring)) << "pairs of different sizes";
+    ASSERT_TRUE(spring.Create(4, 4, GL_RGBA32F));
+
+    TargetPair otherPhysics, otherSpring;
+    ASSERT_TRUE(otherPhysics.Create(4, 4, GL_RGBA32F) && otherSpring.Create(4, 4, GL_RGBA32F));
+    ASSERT_TRUE(own.Create(otherPhysics, otherSpring));
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own)) << "other pairs' targets";
+
+    ASSERT_TRUE(own.Create(physics, spring));
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, spring, physics, own)) << "pairs swapped";
+    physics.Flip();
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own)) << "pairs out of step";
+    physics.Flip();
     EXPECT_EQ(warmUp, kColdFrames);
     EXPECT_EQ(physics.CurrentIndex(), 0);
+    EXPECT_EQ(spring.CurrentIndex(), 0);
+
+    // The same targets serve again once the pairs are in step.
+    EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own));
+    EXPECT_EQ(warmUp, kColdFrames - 1);
 }
 
 }  // namespace
