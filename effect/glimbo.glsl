@@ -102,10 +102,10 @@ vec2 vor( vec2 q )
 }
 
 // Last step of every effect: relight, blend back towards the input by Mix (colour and
-// coverage alike) and hand out a valid premultiplied colour.
-vec4 finish( vec3 col, float alpha, vec2 uv )
+// coverage alike) and hand out a valid premultiplied colour. o is the input at uv, as
+// SETUP read it.
+vec4 finish( vec3 col, float alpha, vec2 uv, vec4 o )
 {
-    vec4 o = srcPM( uv );
     vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
     vec3 c = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
     float aa = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
@@ -138,7 +138,7 @@ void main()
 {
     SETUP
     float px = PX();
-    float m = maskAt( uv );
+    float m = maskOf( s4 );
 
     // All randomness hangs off the boil tick. Boil 0 keeps tick 0 for ever.
     float bt = floor( time * Boil );
@@ -214,5 +214,5 @@ void main()
         aa = max( aa, scr );
     }
 
-    fragColor = finish( col, aa, uv );
+    fragColor = finish( col, aa, uv, s4 );
 }

@@ -240,12 +240,11 @@ vec3 srcRGB( vec2 p )
     return c.a > 1e-4 ? c.rgb / c.a : vec3( 0.0 );
 }
 
-// Full-resolution person mask, 0..1.
-float maskAt( vec2 p )
+// The person mask, 0..1, of the input colour c (premultiplied) read at a point.
+float maskOf( vec4 c )
 {
     if( Scope < 0.5 )
         return 1.0;                     // full frame: everyone is "person"
-    vec4 c = srcPM( p );
     if( int( Mask_Source + 0.5 ) == 1 )
     {
         vec3 s = c.a > 1e-4 ? c.rgb / c.a : vec3( 0.0 );
@@ -253,6 +252,12 @@ float maskAt( vec2 p )
         return smoothstep( Luma_Key - 0.04, Luma_Key + 0.04, luma( s ) ) * step( 1e-4, c.a );
     }
     return c.a;
+}
+
+// Full-resolution person mask at p, 0..1.
+float maskAt( vec2 p )
+{
+    return Scope < 0.5 ? 1.0 : maskOf( srcPM( p ) );
 }
 
 // ---- lighting, gradients, colour helpers -----------------------------------------
