@@ -215,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChatterCase{"into a file, failing at frame 3", Seen::File, 6, 3, 0},
                       ChatterCase{"on a terminal, with the bar redrawn", Seen::Terminal, 12, 0, 60},
                       ChatterCase{"on a terminal, failing at frame 5", Seen::Terminal, 12, 5, 60}),
-    [](const ::testing::TestParamInfo<ChatterCase>& info) {
+    [](const ::testing::TestParamInfo<ChatterCase>& paramInfo) {
         std::string name;
-        for (const char* c = info.param.what; *c != '\0'; ++c)
+        for (const char* c = paramInfo.param.what; *c != '\0'; ++c)
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
@@ -267,8 +267,8 @@ TEST_P(CrashingPlugin, ItsLastLinesStillArrive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, CrashingPlugin, ::testing::Values(Seen::File, Seen::Terminal),
-                         [](const ::testing::TestParamInfo<Seen>& info) {
-                             return std::string(info.param == Seen::File ? "IntoAFile" : "OnATerminal");
+                         [](const ::testing::TestParamInfo<Seen>& paramInfo) {
+                             return std::string(paramInfo.param == Seen::File ? "IntoAFile" : "OnATerminal");
                          });
 
 } // namespace
