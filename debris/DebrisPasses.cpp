@@ -7,5 +7,6 @@ void RunDebrisFrame(const DebrisFrameValues& values, const DebrisFieldInputs& fi
     RunDebrisSimulation(values, fields, programs.simulation, quad, targets);
     RunAtlasCapture(values, programs.atlasCapture, quad, targets);
     targets.Flip();
+    CullDebris(values, programs.cull, quad, targets);
     RenderDebris(values, programs.render, quad, targets, hostViewport);
 }

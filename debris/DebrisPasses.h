@@ -1,9 +1,11 @@
 // The passes of one debris frame: four simulation stages into the next state copies, the
-// atlas capture into the next atlas copy, the flip, and the rendering pass that draws the
-// final picture into the host's framebuffer.
+// atlas capture into the next atlas copy, the flip, the culling pass that lists the pieces
+// per screen tile, and the rendering pass that draws the final picture into the host's
+// framebuffer.
 #pragma once
 
 #include "debris/AtlasCapturePass.h"
+#include "debris/DebrisCullPass.h"
 #include "debris/DebrisFrameValues.h"
 #include "debris/DebrisRenderPass.h"
 #include "debris/DebrisSimulationPass.h"
@@ -18,6 +20,7 @@ class FFGLScreenQuad;
 struct DebrisPrograms {
     const fx::PassProgram& simulation;   // DebrisSimulationProgram()
     const fx::PassProgram& atlasCapture; // AtlasCaptureProgram()
+    const fx::PassProgram& cull;         // DebrisCullProgram()
     const fx::PassProgram& render;       // DebrisRenderProgram()
 };
 

@@ -38,17 +38,20 @@ void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& progra
     ffglex::ScopedTextureUnitBinding s1(3, targets.State(1).GetTextureID());
     ffglex::ScopedTextureUnitBinding s2(4, targets.State(2).GetTextureID());
     ffglex::ScopedTextureUnitBinding s3(5, targets.State(3).GetTextureID());
+    ffglex::ScopedTextureUnitBinding tiles(6, targets.Tiles().GetTextureID());
     program.Set(DebrisRenderUniform::FxTex, 0);
     program.Set(DebrisRenderUniform::AtlasTex, 1);
     for (int k = 0; k < kDebrisStateTextures; ++k)
         program.Set(DebrisRenderUniform(int(DebrisRenderUniform::S0Tex) + k), 2 + k);
+    program.Set(DebrisRenderUniform::TileTex, 6);
     SetRenderUniforms(program, values);
     quad.Draw();
 }
 
 const fx::PassProgramText& DebrisRenderProgram()
 {
-    static const fx::PassProgramText text{"debris render", fx::VertexStage::Pass, {debrisshaders::DebrisShared},
+    static const fx::PassProgramText text{"debris render", fx::VertexStage::Pass,
+                                          {debrisshaders::DebrisShared, debrisshaders::DebrisReach},
                                           debrisshaders::DebrisRenderPass, kDebrisRenderUniforms};
     return text;
 }

@@ -5,9 +5,12 @@ bool DebrisTargets::Ensure(int width, int height)
     if (width <= 0 || height <= 0)
         return false;
     if (!fx.IsReady() || fx.GetWidth() != width || fx.GetHeight() != height) {
+        tiles.Release();
         if (!fx.Initialise(width, height, GL_RGBA8))
             return false;
     }
+    if (!tiles.IsReady() && !tiles.Initialise(DebrisTileCount(width), DebrisTileCount(height), GL_RGBA32F))
+        return false;
     if (!PoolExists() && !CreatePool())
         return false;
     return true;
@@ -48,5 +51,6 @@ void DebrisTargets::ReleasePool()
 void DebrisTargets::Release()
 {
     fx.Release();
+    tiles.Release();
     ReleasePool();
 }

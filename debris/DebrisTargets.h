@@ -1,5 +1,6 @@
 // The render targets of the debris system: the fx target that receives the main pass in
-// debris frames, the four double-buffered 96 x 1 state textures and the two atlas copies.
+// debris frames, the tile lists of the culling pass, the four double-buffered 96 x 1 state
+// textures and the two atlas copies.
 #pragma once
 
 #include "ffgl/ffglex/FFGLFBO.h"
@@ -14,13 +15,27 @@ inline constexpr int kAtlasTile = 32;
 inline constexpr int kAtlasWidth = kAtlasColumns * kAtlasTile;  // 384
 inline constexpr int kAtlasHeight = kAtlasRows * kAtlasTile;    // 256
 static_assert(kAtlasColumns * kAtlasRows == kDebrisPieces, "one atlas tile per piece");
+// The culling pass lists the pieces per tile of kDebrisCullTile x kDebrisCullTile fx texels
+// (the last row and column may be cut short), in kDebrisTileListWords channels of
+// kDebrisTileListBits bits: whole numbers below 2^24 are exact in a float.
+inline constexpr int kDebrisCullTile = 16;
+inline constexpr int kDebrisTileListWords = 4;
+inline constexpr int kDebrisTileListBits = 24;
+static_assert(kDebrisTileListWords * kDebrisTileListBits == kDebrisPieces, "one bit per piece");
+
+// Tiles of kDebrisCullTile texels needed to cover `texels`.
+constexpr int DebrisTileCount(int texels)
+{
+    return (texels + kDebrisCullTile - 1) / kDebrisCullTile;
+}
 
 class DebrisTargets {
 public:
-    // Makes sure every target exists, the fx target at width x height (RGBA8). The fx
-    // target is re-created when its size changes; the state textures (RGBA32F) and the
-    // atlas (RGBA8) are created once, cleared to transparent black so every slot starts
-    // free, and then keep their contents whatever the fx size does. False for a
+    // Makes sure every target exists, the fx target at width x height (RGBA8) and the tile
+    // lists (RGBA32F) at DebrisTileCount of each; both are re-created when the size
+    // changes. The state textures (RGBA32F) and the atlas (RGBA8) are created once,
+    // cleared to transparent black so every slot starts free, and then keep their
+    // contents whatever the fx size does. False for a
     // non-positive size or when a target cannot be created; a half-made state or atlas
     // group is released, so the next call tries again.
     bool Ensure(int width, int height);
@@ -28,6 +43,9 @@ public:
     void Release();
 
     const ffglex::FFGLFBO& Fx() const { return fx; }
+    // One texel per tile. Tiles are fixed in uv, so they cover the output at any size: the
+    // pixel at uv belongs to the texel at uv x (width, height).
+    const ffglex::FFGLFBO& Tiles() const { return tiles; }
     bool PoolExists() const { return state[0][0].IsReady(); }
 
     // The copy that holds the latest state (k = 0..3) and the one the next frame writes.
@@ -44,6 +62,7 @@ private:
     void ReleasePool();
 
     ffglex::FFGLFBO fx;
+    ffglex::FFGLFBO tiles;
     std::array<std::array<ffglex::FFGLFBO, kDebrisStateTextures>, 2> state;
     std::array<ffglex::FFGLFBO, 2> atlas;
     int current = 0;

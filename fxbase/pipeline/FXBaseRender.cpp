@@ -281,7 +281,7 @@ void FXBase::RunDebris(const GLint hostViewport[4])
     inputs.physicsField = fields.physics.Current().GetTextureID();
     inputs.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
     const DebrisPrograms debrisPrograms{Program(FrameworkProgram::DebrisSimulation),
-                                        Program(FrameworkProgram::AtlasCapture),
+                                        Program(FrameworkProgram::AtlasCapture), Program(FrameworkProgram::DebrisCull),
                                         Program(FrameworkProgram::DebrisRender)};
     RunDebrisFrame(values, inputs, debrisPrograms, quad, debris, hostViewport);
 }

@@ -1,6 +1,7 @@
 #include "fxbase/pipeline/PassRegistry.h"
 
 #include "debris/AtlasCapturePass.h"
+#include "debris/DebrisCullPass.h"
 #include "debris/DebrisRenderPass.h"
 #include "debris/DebrisSimulationPass.h"
 #include "fxbase/passes/BlurPass.h"
@@ -62,6 +63,7 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
         {P::DebrisSimulation, DebrisSimulationProgram(), Always},
         {P::DebrisRender, DebrisRenderProgram(), Always},
         {P::AtlasCapture, AtlasCaptureProgram(), Always},
+        {P::DebrisCull, DebrisCullProgram(), Always},
         {P::InputStabiliser,
          {"input stabiliser", VertexStage::Pass, {}, passshaders::InputStabiliserPass, kInputStabiliserUniforms},
          Always},

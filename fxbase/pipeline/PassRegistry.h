@@ -21,6 +21,7 @@ enum class FrameworkProgram : int {
     DebrisSimulation,
     DebrisRender,
     AtlasCapture,
+    DebrisCull,
     InputStabiliser,
     Smoothing,
     Reveal,

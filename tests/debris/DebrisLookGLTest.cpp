@@ -214,6 +214,7 @@ TEST_P(DebrisLookTest, EveryPixelIsWhatTheShapeLightAndFadeRulesGive)
     host.Clear(0.3f, 0.1f, 0.9f, 1.0f);
     const GLint viewport[4] = {0, 0, kWidth, kHeight};
     glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
+    CullDebris(values, programs().cull, programs().quad, targets);
     RenderDebris(values, programs().render, programs().quad, targets, viewport);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const std::vector<float> out = ffglhost::ReadPixelsRGBAFloat(host.Id(), {0, 0, kWidth, kHeight});

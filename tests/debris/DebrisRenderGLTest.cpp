@@ -3,8 +3,8 @@
 // effect around its spawn point, pieces in front cover an opaque effect by exactly their
 // coverage while pieces behind it stay hidden, glow keeps its brightest channel as alpha,
 // pixel blocks flicker by the hash, and no state can make the output invalid. Also the
-// debris targets, the whole frame sequence's hand-back of GL state, and the three
-// programs under glslangValidator.
+// debris targets (tile lists included), the whole frame sequence's hand-back of GL state,
+// and the programs under glslangValidator.
 #include "DebrisRig.h"
 
 #include "ContractCheck.h"
@@ -91,6 +91,7 @@ public:
             debristest::WriteBytes(targets.Atlas(), *atlas);
         const GLint viewport[4] = {0, 0, GLint(host.Width()), GLint(host.Height())};
         glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
+        CullDebris(values, programs.cull, programs.quad, targets);
         RenderDebris(values, programs.render, programs.quad, targets, viewport);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         Image out(int(host.Width()), int(host.Height()));
@@ -556,6 +557,9 @@ TEST_F(DebrisRenderTest, TargetsAreMadeClearedResizedAndReleasedAsThePoolNeeds)
     ASSERT_TRUE(targets.Ensure(30, 20));
     EXPECT_EQ(targets.Fx().GetWidth(), 30);
     EXPECT_EQ(targets.Fx().GetHeight(), 20);
+    // One tile list per 16 x 16 texels, the last row and column cut short.
+    EXPECT_EQ(targets.Tiles().GetWidth(), 2);
+    EXPECT_EQ(targets.Tiles().GetHeight(), 2);
     for (int copy = 0; copy < 2; ++copy) {
         for (int k = 0; k < kDebrisStateTextures; ++k) {
             EXPECT_EQ(targets.State(k).GetWidth(), kDebrisPieces);
@@ -579,6 +583,8 @@ TEST_F(DebrisRenderTest, TargetsAreMadeClearedResizedAndReleasedAsThePoolNeeds)
     ASSERT_TRUE(targets.Ensure(24, 40));
     EXPECT_EQ(targets.Fx().GetWidth(), 24);
     EXPECT_EQ(targets.Fx().GetHeight(), 40);
+    EXPECT_EQ(targets.Tiles().GetWidth(), 2);
+    EXPECT_EQ(targets.Tiles().GetHeight(), 3);
     EXPECT_EQ(targets.State(0).GetTextureID(), stateTexture);
     EXPECT_EQ(debristest::ReadState(targets)[4].s0, pool[4].s0);
     ASSERT_TRUE(targets.Ensure(24, 40)); // the same size again changes nothing
@@ -587,6 +593,7 @@ TEST_F(DebrisRenderTest, TargetsAreMadeClearedResizedAndReleasedAsThePoolNeeds)
     // Released for Clean: the next Ensure starts from an empty pool.
     targets.Release();
     EXPECT_FALSE(targets.Fx().IsReady());
+    EXPECT_FALSE(targets.Tiles().IsReady());
     EXPECT_FALSE(targets.PoolExists());
     ASSERT_TRUE(targets.Ensure(24, 40));
     EXPECT_EQ(debristest::ReadState(targets)[4].s1[0], 0.0f);

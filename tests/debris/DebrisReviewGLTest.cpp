@@ -179,6 +179,7 @@ TEST_F(DebrisReviewTest, EveryMaterialLeavesAPictureForReview)
                 continue;
 
             glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
+            CullDebris(values, programs().cull, programs().quad, targets);
             RenderDebris(values, programs().render, programs().quad, targets, viewport);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             const std::vector<float> out = ffglhost::ReadPixelsRGBAFloat(host.Id(), {0, 0, kWidth, kHeight});

@@ -17,7 +17,7 @@ const Programs& SharedPrograms()
     static Programs* programs = [] {
         auto* p = new Programs;
         p->ok = p->simulation.Compile(DebrisSimulationProgram()) && p->atlasCapture.Compile(AtlasCaptureProgram()) &&
-                p->render.Compile(DebrisRenderProgram()) && p->quad.Initialise();
+                p->cull.Compile(DebrisCullProgram()) && p->render.Compile(DebrisRenderProgram()) && p->quad.Initialise();
         return p;
     }();
     return *programs;

@@ -1,4 +1,4 @@
-// GL rig of the debris tests: the three debris programs built as the framework builds them
+// GL rig of the debris tests: the four debris programs built as the framework builds them
 // (pass vertex stage + the embedded fragment texts), the kit's quad, and moving state,
 // fields and pictures between the CPU and the debris targets.
 #pragma once
@@ -24,11 +24,12 @@ using debrisref::Piece;
 struct Programs {
     fx::PassProgram simulation;
     fx::PassProgram atlasCapture;
+    fx::PassProgram cull;
     fx::PassProgram render;
     ffglex::FFGLScreenQuad quad;
     bool ok = false;
 
-    DebrisPrograms View() const { return {simulation, atlasCapture, render}; }
+    DebrisPrograms View() const { return {simulation, atlasCapture, cull, render}; }
 };
 const Programs& SharedPrograms();
 

@@ -162,12 +162,12 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
     FXConfig defaults; // no motion parameters: no motion program
     EXPECT_EQ(ProgramsToCompile(defaults),
               (std::vector<P>{P::Mask, P::Blur, P::Physics, P::DebrisSimulation, P::DebrisRender, P::AtlasCapture,
-                              P::InputStabiliser, P::Smoothing, P::Reveal, P::Copy}));
+                              P::DebrisCull, P::InputStabiliser, P::Smoothing, P::Reveal, P::Copy}));
 
-    // As in the plug-in's own effect: eleven programs.
+    // As in the plug-in's own effect: twelve programs.
     FXConfig withMotion;
     withMotion.motionFieldEnabled = true;
-    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 11u);
+    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 12u);
     EXPECT_EQ(ProgramsToCompile(withMotion)[2], P::Motion);
 
     FXConfig everything = withMotion;

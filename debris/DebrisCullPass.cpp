@@ -1,0 +1,30 @@
+#include "debris/DebrisCullPass.h"
+
+#include "debris/DebrisShaders.h"
+#include "fxpass/OffscreenPass.h"
+
+void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
+                const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets)
+{
+    const ffglex::FFGLFBO& tiles = targets.Tiles();
+    OffscreenPass pass(tiles, program);
+    pass.BindTexture(DebrisCullUniform::S0Tex, 0, targets.State(0).GetTextureID());
+    pass.BindTexture(DebrisCullUniform::S1Tex, 1, targets.State(1).GetTextureID());
+    pass.BindTexture(DebrisCullUniform::S2Tex, 2, targets.State(2).GetTextureID());
+    pass.BindTexture(DebrisCullUniform::S3Tex, 3, targets.State(3).GetTextureID());
+    program.Set(DebrisCullUniform::TileGrid, float(tiles.GetWidth()), float(tiles.GetHeight()));
+    program.Set(DebrisCullUniform::Aspect, values.aspect);
+    program.Set(DebrisCullUniform::LastDt, values.dt);
+    program.Set(DebrisCullUniform::MStretch, values.material.stretch);
+    program.Set(DebrisCullUniform::MExpand, values.material.expand);
+    program.Set(DebrisCullUniform::MFlutA, values.material.flutA);
+    pass.Draw(quad);
+}
+
+const fx::PassProgramText& DebrisCullProgram()
+{
+    static const fx::PassProgramText text{"debris culling", fx::VertexStage::Pass,
+                                          {debrisshaders::DebrisShared, debrisshaders::DebrisReach},
+                                          debrisshaders::DebrisCullPass, kDebrisCullUniforms};
+    return text;
+}

@@ -1,0 +1,378 @@
+// The culling pass on a real context. Its tile lists must hold every piece the rendering
+// pass acts on at any pixel of the tile, whatever the output's size (checked pixel by pixel
+// against a CPU model of the rendering pass's reach and floor-line tests), and little more
+// (checked against the rule: the reach grown to the tile's rectangle); edge cases sit right
+// at that bound. Rendering with the lists must give the very picture that visiting every
+// piece gives.
+#include "DebrisRig.h"
+
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "ffglhost/Framebuffer.h"
+#include "ffglhost/PixelReadBack.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using debristest::DebrisGlTest;
+using debristest::Image;
+using debristest::Piece;
+using debristest::Pool;
+
+// 7 x 4 tiles of 16 texels, the last column and row cut short.
+constexpr int kFxWidth = 100, kFxHeight = 60;
+constexpr double kAspect = double(kFxWidth) / kFxHeight;
+constexpr int kTilesX = 7, kTilesY = 4;
+static_assert(DebrisTileCount(kFxWidth) == kTilesX && DebrisTileCount(kFxHeight) == kTilesY, "tile grid");
+
+DebrisFrameValues ValuesFor(int row, float ptime = 1.0f)
+{
+    DebrisFrameValues v;
+    v.aspect = float(kAspect);
+    v.dt = 1.0f / 60;
+    v.ptime = ptime;
+    v.materialRow = row;
+    v.material = DebrisMaterialAt(row);
+    return v;
+}
+
+// ---- The rendering pass's tests, modelled ------------------------------------------------
+
+// Positions in P space: (u x aspect, v).
+struct Reach {
+    double x = 0, y = 0; // the piece's centre on screen
+    double ext = 0;      // it acts within |ext| of there
+};
+
+// The camera stands two frame heights in front of the body's plane and scales a piece at
+// depth z by 2 / max(2 + z, 0.35) about the frame's centre. A piece reaches as far as its
+// size on screen, lengthened by its stretch with speed and grown by its expansion (x 1.7),
+// plus its flutter swing (0.2 x amplitude) and one and a half frames of travel.
+Reach ReachOf(const Piece& p, const DebrisFrameValues& v)
+{
+    const DebrisMaterial& m = v.material;
+    const double aspect = v.aspect;
+    const double persp = 2.0 / std::max(2.0 + p.s3[0], 0.35);
+    const double vx = p.s0[2] * aspect * persp, vy = p.s0[3] * persp;
+    const double speed = std::hypot(vx, vy);
+    Reach r;
+    r.x = 0.5 * aspect + (p.s0[0] * aspect - 0.5 * aspect) * persp;
+    r.y = 0.5 + (p.s0[1] - 0.5) * persp;
+    r.ext = p.s2[0] * persp * (1 + 8 * m.stretch * speed) * (1 + m.expand) * 1.7 + 0.2 * m.flutA +
+            1.5 * speed * v.dt;
+    return r;
+}
+
+// A piece casts its contact shadow on pixels below 0.08 of the height while it is less than
+// 0.2 above the floor line at 0.03; it acts within its reach unless its life is over.
+bool NearFloorLine(const Piece& p, double v) { return v < 0.08 && p.s0[1] - 0.03 < 0.2; }
+bool Alive(const Piece& p) { return !(p.s1[0] <= 0.0f); } // a NaN life is not over
+
+bool ActsAt(const Piece& p, const Reach& r, double u, double v)
+{
+    const double dx = u * kAspect - r.x, dy = v - r.y;
+    return NearFloorLine(p, v) || (Alive(p) && dx * dx + dy * dy <= r.ext * r.ext);
+}
+
+// ---- Lists -------------------------------------------------------------------------------
+
+using TileList = std::array<bool, kDebrisPieces>;
+
+// Every channel holds a whole number of 24 bits; bit b of channel w stands for piece 24 w + b.
+std::vector<TileList> ReadLists(const DebrisTargets& targets)
+{
+    const Image texels = debristest::ReadTarget(targets.Tiles());
+    std::vector<TileList> lists(size_t(texels.width) * size_t(texels.height));
+    for (size_t t = 0; t < lists.size(); ++t)
+        for (int w = 0; w < kDebrisTileListWords; ++w) {
+            const float word = texels.rgba[t * 4 + size_t(w)];
+            EXPECT_TRUE(word >= 0 && word < float(1 << kDebrisTileListBits) && word == std::floor(word))
+                << "tile " << t << " word " << w << ": " << word;
+            const uint32_t bits = uint32_t(word);
+            for (int b = 0; b < kDebrisTileListBits; ++b)
+                lists[t][size_t(kDebrisTileListBits * w + b)] = (bits >> b) & 1u;
+        }
+    return lists;
+}
+
+// Every tile lists every piece (or none).
+void WriteSameLists(const DebrisTargets& targets, bool everyPiece)
+{
+    const ffglex::FFGLFBO& tiles = targets.Tiles();
+    const std::vector<float> words(size_t(tiles.GetWidth()) * size_t(tiles.GetHeight()) * 4,
+                                   everyPiece ? float((1 << kDebrisTileListBits) - 1) : 0.0f);
+    ffglex::ScopedTextureBinding binding(tiles.GetTextureID());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tiles.GetWidth(), tiles.GetHeight(), GL_RGBA, GL_FLOAT, words.data());
+}
+
+std::vector<TileList> Cull(const debristest::Programs& programs, DebrisTargets& targets, const Pool& pool,
+                           const DebrisFrameValues& values)
+{
+    debristest::WriteState(targets, pool);
+    CullDebris(values, programs.cull, programs.quad, targets);
+    return ReadLists(targets);
+}
+
+// The farthest a listed piece may lie from the tile: the rule's bound plus more than its
+// slack. Tile (tx, ty) covers uv [tx / 7, (tx + 1) / 7] x [ty / 4, (ty + 1) / 4].
+bool WithinBound(const Piece& p, const Reach& r, int tx, int ty)
+{
+    const double lo[2] = {double(tx) / kTilesX, double(ty) / kTilesY};
+    const double hi[2] = {double(tx + 1) / kTilesX, double(ty + 1) / kTilesY};
+    if (lo[1] < 0.08 + 1e-3 && p.s0[1] - 0.03 < 0.2 + 1e-3)
+        return true;
+    const double dx = r.x - std::clamp(r.x, lo[0] * kAspect, hi[0] * kAspect);
+    const double dy = r.y - std::clamp(r.y, lo[1], hi[1]);
+    return Alive(p) && std::hypot(dx, dy) <= std::abs(r.ext) * 1.01 + 1e-3;
+}
+
+Piece Live(double x, double y, double size, double z = 0.0, double life = 0.8)
+{
+    Piece p;
+    p.s0 = {float(x), float(y), 0.0f, 0.0f};
+    p.s1 = {float(life), 1.0f, 0.3f, 0.0f};
+    p.s2 = {float(size), 10.0f, 0.0f, 1.0f};
+    p.s3 = {float(z), 0.0f, 0.0f, 0.0f};
+    return p;
+}
+
+// Every slot free, high above the floor line: a free slot of a new pool lies at (0, 0), on
+// the floor line, where the rendering pass visits it for its (nil) shadow.
+Pool ParkedPool()
+{
+    Pool pool;
+    pool.fill(Live(0.5, 0.9, 0.01, 0.0, 0.0));
+    return pool;
+}
+
+// A busy pool: pieces all over the frame and beyond, in front and behind, moving and still,
+// small and large, some dead, some near the floor line, a few on tile edges.
+Pool BusyPool(std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto range = [&](float lo, float hi) { return lo + (hi - lo) * unit(rng); };
+    Pool pool{};
+    for (int i = 0; i < kDebrisPieces; ++i) {
+        Piece& p = pool[size_t(i)];
+        p.s0 = {range(-0.1f, 1.1f), i % 5 == 0 ? range(0.0f, 0.3f) : range(-0.1f, 1.2f), range(-1.5f, 1.5f),
+                range(-1.5f, 1.5f)};
+        p.s1 = {i % 7 == 0 ? 0.0f : range(0.01f, 1.0f), range(0.0f, 5.0f), range(-6, 6), range(-20, 20)};
+        p.s2 = {i % 11 == 0 ? range(0.05f, 0.12f) : range(0.002f, 0.03f), range(0, 97), 0.0f, range(0.6f, 1.4f)};
+        p.s3 = {range(-1.0f, 2.5f), range(-1, 1), range(-6, 6), range(-6, 6)};
+        if (i % 13 == 0) {
+            // Centred on a tile corner.
+            p.s0[0] = float(std::round(p.s0[0] * kTilesX) / kTilesX);
+            p.s0[1] = float(std::round(p.s0[1] * kTilesY) / kTilesY);
+            p.s3[0] = 0.0f;
+        }
+    }
+    return pool;
+}
+
+class DebrisCullTest : public DebrisGlTest {};
+
+TEST_F(DebrisCullTest, ListsHoldEveryPieceAPixelOfTheTileNeedsAndNoneFarBeyond)
+{
+    DebrisTargets targets;
+    ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
+    ASSERT_EQ(targets.Tiles().GetWidth(), kTilesX);
+    ASSERT_EQ(targets.Tiles().GetHeight(), kTilesY);
+
+    std::mt19937 rng(16);
+    // Outputs larger and smaller than the fx target, and one of its size: tiles stay in uv.
+    const int outputs[][2] = {{kFxWidth, kFxHeight}, {163, 97}, {41, 23}};
+    // Rows with stretch, flutter and expansion; Sparks a second time three times as fast.
+    struct Case {
+        int row;
+        float speed;
+    };
+    for (const Case c : {Case{0, 1}, Case{2, 1}, Case{3, 1}, Case{5, 1}, Case{7, 1}, Case{7, 3}}) {
+        SCOPED_TRACE(std::string(DebrisMaterials()[size_t(c.row)].name) + " x" + std::to_string(c.speed));
+        const DebrisFrameValues values = ValuesFor(c.row);
+        Pool pool = BusyPool(rng);
+        for (Piece& p : pool)
+            p.s0[2] *= c.speed, p.s0[3] *= c.speed;
+        const std::vector<TileList> lists = Cull(programs(), targets, pool, values);
+
+        // Every piece acting at a pixel is on the list of the pixel's tile.
+        for (const auto& size : outputs) {
+            const int width = size[0], height = size[1];
+            int missing = 0, acting = 0;
+            for (int i = 0; i < kDebrisPieces; ++i) {
+                const Piece& p = pool[size_t(i)];
+                const Reach r = ReachOf(p, values);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const double u = (x + 0.5) / width, v = (y + 0.5) / height;
+                        if (!ActsAt(p, r, u, v))
+                            continue;
+                        ++acting;
+                        const int tile = int(v * kTilesY) * kTilesX + int(u * kTilesX);
+                        if (!lists[size_t(tile)][size_t(i)] && ++missing <= 5)
+                            ADD_FAILURE() << width << "x" << height << " pixel (" << x << ", " << y << "): piece "
+                                          << i << " acts there but tile " << tile << " does not list it";
+                    }
+            }
+            EXPECT_EQ(missing, 0) << width << "x" << height;
+            EXPECT_GT(acting, width * height / 4) << "the pool must act on many pixels";
+        }
+
+        // Nothing is listed beyond the bound, and the lists do differ: most tiles skip most pieces.
+        int listed = 0;
+        for (int ty = 0; ty < kTilesY; ++ty)
+            for (int tx = 0; tx < kTilesX; ++tx)
+                for (int i = 0; i < kDebrisPieces; ++i) {
+                    if (!lists[size_t(ty * kTilesX + tx)][size_t(i)])
+                        continue;
+                    ++listed;
+                    const Piece& p = pool[size_t(i)];
+                    EXPECT_TRUE(WithinBound(p, ReachOf(p, values), tx, ty))
+                        << "tile (" << tx << ", " << ty << ") lists piece " << i << ", beyond its reach";
+                }
+        EXPECT_LT(listed, kTilesX * kTilesY * kDebrisPieces / 2);
+        EXPECT_GT(listed, kTilesX * kTilesY);
+    }
+}
+
+TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
+{
+    DebrisTargets targets;
+    ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
+    // Fragment: no stretch, flutter or expansion, so a still piece at depth 0 reaches
+    // exactly 1.7 x size.
+    const DebrisFrameValues values = ValuesFor(0);
+    const double tileW = kAspect / kTilesX, tileH = 1.0 / kTilesY; // P space
+    // Tile (2, 2) spans P x in [2 tileW, 3 tileW], y in [2 tileH, 3 tileH]. The bound
+    // lists a piece whose reach, grown by a thousandth and the slack for rounding, touches
+    // the tile's rectangle; 1 % short of it is out.
+    const double right = 3 * tileW, top = 3 * tileH;
+    auto sizeFor = [](double reach) { return reach / 1.7; };
+    const double gap = 0.06; // from the piece's centre to the tile, P space
+
+    struct Case {
+        const char* what;
+        Piece piece;
+        std::vector<std::array<int, 2>> listedIn; // besides the bottom row for a piece low enough
+    };
+    const Piece deadLow = Live(0.9, 0.22, 0.01, 0.0, 0.0); // 0.19 above the floor line
+    Piece nanLife = Live((right + gap) / kAspect, 0.6, sizeFor(gap * 1.02));
+    nanLife.s1[0] = std::numeric_limits<float>::quiet_NaN();
+    Piece negativeSize = Live((right + gap) / kAspect, 0.6, -sizeFor(gap * 1.02));
+    const std::vector<Case> cases = {
+        // Centred to the right of the tile, level with it: the reach ends just past the
+        // tile's right edge (listed) or just short of it (not listed).
+        {"reach just past the edge", Live((right + gap) / kAspect, 0.6, sizeFor(gap * 1.00002)),
+         {{2, 2}, {3, 2}}},
+        {"reach just short of the edge", Live((right + gap) / kAspect, 0.6, sizeFor(gap * 0.99)), {{3, 2}}},
+        // Diagonally off the tile's top right corner: only the corner is within reach.
+        {"reach just past the corner",
+         Live((right + gap / std::sqrt(2.0)) / kAspect, top + gap / std::sqrt(2.0), sizeFor(gap * 1.00002)),
+         {{2, 2}, {3, 2}, {2, 3}, {3, 3}}},
+        {"reach just short of the corner",
+         Live((right + gap / std::sqrt(2.0)) / kAspect, top + gap / std::sqrt(2.0), sizeFor(gap * 0.99)),
+         {{3, 2}, {2, 3}, {3, 3}}},
+        // Dead: only the floor line, on the bottom row, which reaches below 0.08.
+        {"dead near the floor line", deadLow, {}},
+        {"a NaN life is not over", nanLife, {{2, 2}, {3, 2}}},
+        {"a negative size reaches as far as a positive one", negativeSize, {{2, 2}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pool pool = ParkedPool();
+        const int index = 53; // word 2, bit 5
+        pool[size_t(index)] = c.piece;
+        const std::vector<TileList> lists = Cull(programs(), targets, pool, values);
+        for (int ty = 0; ty < kTilesY; ++ty)
+            for (int tx = 0; tx < kTilesX; ++tx) {
+                const TileList& list = lists[size_t(ty * kTilesX + tx)];
+                const bool expected =
+                    (ty == 0 && c.piece.s0[1] - 0.03 < 0.2) ||
+                    std::count(c.listedIn.begin(), c.listedIn.end(), std::array<int, 2>{tx, ty}) > 0;
+                EXPECT_EQ(list[size_t(index)], expected) << "tile (" << tx << ", " << ty << ")";
+                for (int other = 0; other < kDebrisPieces; ++other)
+                    ASSERT_TRUE(other == index || !list[size_t(other)]) << "free slot " << other;
+            }
+    }
+    // The floor line's tiles: the bottom row lists a dead piece low over the floor and a
+    // free slot of a new pool, every tile of it, and no other row does.
+    Pool pool = ParkedPool();
+    pool[0] = deadLow;
+    pool[1] = Piece{};
+    pool[95] = Live(0.1, 0.25, 0.01, 0.0, 0.0); // 0.22 above the floor line: never listed
+    const std::vector<TileList> lists = Cull(programs(), targets, pool, values);
+    for (int ty = 0; ty < kTilesY; ++ty)
+        for (int tx = 0; tx < kTilesX; ++tx) {
+            SCOPED_TRACE("tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ")");
+            EXPECT_EQ(lists[size_t(ty * kTilesX + tx)][0], ty == 0);
+            EXPECT_EQ(lists[size_t(ty * kTilesX + tx)][1], ty == 0);
+            EXPECT_FALSE(lists[size_t(ty * kTilesX + tx)][95]);
+        }
+}
+
+TEST_F(DebrisCullTest, RenderingWithTheListsGivesThePictureOfVisitingEveryPiece)
+{
+    const Image fx = debristest::QuantiseToBytes(debristest::MakeImage(kFxWidth, kFxHeight, [](double u, double v) {
+        const double a = u < 0.3 ? 0.0 : u > 0.6 ? 1.0 : (u - 0.3) / 0.3;
+        return std::array<float, 4>{float(a * (0.5 + 0.5 * std::sin(7 * u))), float(a * v), float(a * 0.4),
+                                    float(a)};
+    }));
+    const Image atlas = debristest::QuantiseToBytes(debristest::MakeImage(kAtlasWidth, kAtlasHeight, [](double u, double v) {
+        return std::array<float, 4>{float(u), float(0.5 + 0.5 * std::cos(20 * v)), float(u * v), float(0.5 + 0.5 * v)};
+    }));
+    DebrisTargets targets;
+    ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
+    debristest::WriteBytes(targets.Fx(), fx);
+    debristest::WriteBytes(targets.Atlas(), atlas);
+
+    std::mt19937 rng(61);
+    for (const auto& size : {std::array<int, 2>{kFxWidth, kFxHeight}, std::array<int, 2>{163, 97}}) {
+        ffglhost::Framebuffer host =
+            ffglhost::Framebuffer::Create(uint32_t(size[0]), uint32_t(size[1]), ffglhost::PixelFormat::RGBA32F).Take();
+        const GLint viewport[4] = {0, 0, size[0], size[1]};
+        auto render = [&](const DebrisFrameValues& values) {
+            host.Clear(0.3f, 0.1f, 0.9f, 1.0f);
+            glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
+            RenderDebris(values, programs().render, programs().quad, targets, viewport);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return ffglhost::ReadPixelsRGBAFloat(host.Id(), {0, 0, uint32_t(size[0]), uint32_t(size[1])});
+        };
+        for (int row = 0; row < kDebrisMaterialCount; ++row) {
+            SCOPED_TRACE(std::string(DebrisMaterials()[size_t(row)].name) + " at " + std::to_string(size[0]) + "x" +
+                         std::to_string(size[1]));
+            const DebrisFrameValues values = ValuesFor(row, 0.5f + float(row) / 7);
+            Pool pool = BusyPool(rng);
+            for (Piece& p : pool)
+                p.s2[0] *= 2; // so that every material shows on a good part of the frame
+            debristest::WriteState(targets, pool);
+            CullDebris(values, programs().cull, programs().quad, targets);
+            const std::vector<float> culled = render(values);
+            WriteSameLists(targets, true);
+            const std::vector<float> everyPiece = render(values);
+            WriteSameLists(targets, false);
+            const std::vector<float> noPiece = render(values);
+
+            int different = 0, drawn = 0;
+            for (size_t k = 0; k < culled.size(); k += 4) {
+                drawn += std::abs(everyPiece[k + 3] - noPiece[k + 3]) > 0.02f ||
+                         std::abs(everyPiece[k] - noPiece[k]) > 0.02f;
+                for (size_t ch = 0; ch < 4; ++ch)
+                    if (culled[k + ch] != everyPiece[k + ch] && ++different <= 4)
+                        ADD_FAILURE() << "pixel (" << k / 4 % size_t(size[0]) << ", " << k / 4 / size_t(size[0])
+                                      << ") channel " << ch << ": " << culled[k + ch] << " with the lists, "
+                                      << everyPiece[k + ch] << " visiting every piece";
+            }
+            EXPECT_EQ(different, 0);
+            EXPECT_GT(drawn, size[0] * size[1] / 40) << "the pieces must show";
+        }
+    }
+}
+
+} // namespace
