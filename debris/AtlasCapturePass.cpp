@@ -20,7 +20,10 @@ void RunAtlasCapture(const DebrisFrameValues& values, const fx::PassProgram& pro
 
 const fx::PassProgramText& AtlasCaptureProgram()
 {
-    static const fx::PassProgramText text{"atlas capture", fx::VertexStage::Pass, {debrisshaders::DebrisShared},
-                                          debrisshaders::AtlasCapturePass, kAtlasCaptureUniforms};
+    static const fx::PassProgramText text{"atlas capture",
+                                          fx::VertexStage::Pass,
+                                          {debrisshaders::DebrisShared},
+                                          debrisshaders::AtlasCapturePass,
+                                          kAtlasCaptureUniforms};
     return text;
 }

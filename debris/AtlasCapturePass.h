@@ -10,8 +10,8 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class AtlasCaptureUniform { FxTex, PrevAtlas, S0Tex, S2Tex, Aspect, Count };
-inline constexpr auto kAtlasCaptureUniforms = fx::UniformNames<AtlasCaptureUniform>(
-    "fxTex", "prevAtlas", "s0Tex", "s2Tex", "aspect");
+inline constexpr auto kAtlasCaptureUniforms =
+    fx::UniformNames<AtlasCaptureUniform>("fxTex", "prevAtlas", "s0Tex", "s2Tex", "aspect");
 
 // The next atlas copy from the current one and the next state copies.
 void RunAtlasCapture(const DebrisFrameValues& values, const fx::PassProgram& program,

@@ -3,8 +3,8 @@
 #include "debris/DebrisShaders.h"
 #include "fxpass/OffscreenPass.h"
 
-void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
-                const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets)
+void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                const DebrisTargets& targets)
 {
     const ffglex::FFGLFBO& tiles = targets.Tiles();
     OffscreenPass pass(tiles, program);
@@ -23,8 +23,10 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
 
 const fx::PassProgramText& DebrisCullProgram()
 {
-    static const fx::PassProgramText text{"debris culling", fx::VertexStage::Pass,
+    static const fx::PassProgramText text{"debris culling",
+                                          fx::VertexStage::Pass,
                                           {debrisshaders::DebrisShared, debrisshaders::DebrisReach},
-                                          debrisshaders::DebrisCullPass, kDebrisCullUniforms};
+                                          debrisshaders::DebrisCullPass,
+                                          kDebrisCullUniforms};
     return text;
 }

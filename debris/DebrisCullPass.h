@@ -9,14 +9,13 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
 // The pass's uniforms, named once; set through the enumerators.
-enum class DebrisCullUniform {
-    S0Tex, S1Tex, S2Tex, S3Tex, TileGrid, Aspect, LastDt, MStretch, MExpand, MFlutA, Count };
+enum class DebrisCullUniform { S0Tex, S1Tex, S2Tex, S3Tex, TileGrid, Aspect, LastDt, MStretch, MExpand, MFlutA, Count };
 inline constexpr auto kDebrisCullUniforms = fx::UniformNames<DebrisCullUniform>(
     "s0Tex", "s1Tex", "s2Tex", "s3Tex", "tileGrid", "aspect", "lastDt", "mStretch", "mExpand", "mFlutA");
 
 // The tile lists of the current state copy, for the rendering pass of the same frame.
-void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
-                const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets);
+void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                const DebrisTargets& targets);
 
 // How the program is built (name, vertex stage, fragment text, uniforms): the framework
 // compiles it from this, and tests build the same program from it.

@@ -21,8 +21,8 @@ float DebrisSeed(uint32_t frameNumber)
     return float(step - std::floor(step)) * kSeedSpan + 1.0f;
 }
 
-DebrisFrameValues StartDebrisFrame(const DebrisParams& params, int autoMaterialRow, float dt, int fxWidth,
-                                   int fxHeight, DebrisClock& clock)
+DebrisFrameValues StartDebrisFrame(const DebrisParams& params, int autoMaterialRow, float dt, int fxWidth, int fxHeight,
+                                   DebrisClock& clock)
 {
     DebrisFrameValues v;
     v.aspect = DebrisAspect(fxWidth, fxHeight);

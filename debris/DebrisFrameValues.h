@@ -10,16 +10,16 @@
 // Parameter values as read this frame; empty when the effect lacks the parameter.
 struct DebrisParams {
     std::optional<float> material; // option value: 0 None, 1 Auto, 2.. the rows
-    std::optional<float> debris;    // amount, 0 when missing
-    std::optional<float> collide;   // 1 when missing
-    std::optional<float> ground;    // 1 when missing
-    std::optional<float> inertia;   // 1 when missing
+    std::optional<float> debris;   // amount, 0 when missing
+    std::optional<float> collide;  // 1 when missing
+    std::optional<float> ground;   // 1 when missing
+    std::optional<float> inertia;  // 1 when missing
 };
 
 // Only debris frames advance these; they live in the framework's per-instance state.
 struct DebrisClock {
-    float particleClock = 0.0f;  // seconds, wraps at kParticleClockPeriod
-    uint32_t frameCounter = 0;   // debris frames so far, wrapping at 2^32
+    float particleClock = 0.0f; // seconds, wraps at kParticleClockPeriod
+    uint32_t frameCounter = 0;  // debris frames so far, wrapping at 2^32
 };
 
 inline constexpr float kDefaultDebrisAspect = 1.7778f;
@@ -35,8 +35,8 @@ struct DebrisFrameValues {
     float seed = 1.0f;
     float amount = 0.0f;
     float inertia = 1.0f;
-    float collide = 1.0f;                // `mCollide` as sent: Collide x the row's collide
-    float floor = 1.0f;                  // `mFloor`: the floor acts above 0.5
+    float collide = 1.0f; // `mCollide` as sent: Collide x the row's collide
+    float floor = 1.0f;   // `mFloor`: the floor acts above 0.5
     int materialRow = 0;
     DebrisMaterial material = DebrisMaterialAt(0);
 };
@@ -51,5 +51,5 @@ float AdvanceParticleClock(float clock, float dt);
 float DebrisSeed(uint32_t frameNumber);
 
 // Advances the clock by one debris frame and returns that frame's values.
-DebrisFrameValues StartDebrisFrame(const DebrisParams& params, int autoMaterialRow, float dt, int fxWidth,
-                                   int fxHeight, DebrisClock& clock);
+DebrisFrameValues StartDebrisFrame(const DebrisParams& params, int autoMaterialRow, float dt, int fxWidth, int fxHeight,
+                                   DebrisClock& clock);

@@ -7,31 +7,31 @@
 #include <optional>
 
 struct DebrisMaterial {
-    const char* name;   // the `Material` option label that selects the row
-    float g;            // gravity (uv/s^2, positive pulls down; 0..0.5 means a small random pull)
-    float tau;          // drag time constant, seconds
-    float inherit;      // share of the body's velocity a piece takes at birth
-    float pop;          // outward kick at birth
+    const char* name; // the `Material` option label that selects the row
+    float g;          // gravity (uv/s^2, positive pulls down; 0..0.5 means a small random pull)
+    float tau;        // drag time constant, seconds
+    float inherit;    // share of the body's velocity a piece takes at birth
+    float pop;        // outward kick at birth
     float spin;
-    float flutA;        // flutter amplitude
-    float flutW;        // flutter rate
-    float stretch;      // stretch with speed
-    float expand;       // growth over life
+    float flutA;   // flutter amplitude
+    float flutW;   // flutter rate
+    float stretch; // stretch with speed
+    float expand;  // growth over life
     float twinkle;
-    float additive;     // share of the colour that glows
-    float life;         // life time, seconds
-    float sizeMin;      // size range, half-extent in frame heights
+    float additive; // share of the colour that glows
+    float life;     // life time, seconds
+    float sizeMin;  // size range, half-extent in frame heights
     float sizeMax;
-    float spawn;        // spawn-rate factor
-    float drip;         // > 0: falls from undersides of a still body
-    float quant;        // > 0.5: pixel snapping
-    float turb;         // turbulence
-    int shape;          // look: 0 fragment, 1 polygon, 2 leaf, 3 droplet, 4 gas, 5 light,
-                        // 6 spark, 7 grain, 8 pixel block
-    float sizeBy;       // size against violence: > 0 violent throws are bigger
-    float rest;         // restitution
-    float fric;         // friction
-    float collide;      // 0: never collides
+    float spawn;   // spawn-rate factor
+    float drip;    // > 0: falls from undersides of a still body
+    float quant;   // > 0.5: pixel snapping
+    float turb;    // turbulence
+    int shape;     // look: 0 fragment, 1 polygon, 2 leaf, 3 droplet, 4 gas, 5 light,
+                   // 6 spark, 7 grain, 8 pixel block
+    float sizeBy;  // size against violence: > 0 violent throws are bigger
+    float rest;    // restitution
+    float fric;    // friction
+    float collide; // 0: never collides
 };
 
 inline constexpr int kDebrisMaterialCount = 10;

@@ -1,8 +1,7 @@
 #include "debris/DebrisPasses.h"
 
-void RunDebrisFrame(const DebrisFrameValues& values, const DebrisFieldInputs& fields,
-                    const DebrisPrograms& programs, const ffglex::FFGLScreenQuad& quad,
-                    DebrisTargets& targets, const GLint hostViewport[4])
+void RunDebrisFrame(const DebrisFrameValues& values, const DebrisFieldInputs& fields, const DebrisPrograms& programs,
+                    const ffglex::FFGLScreenQuad& quad, DebrisTargets& targets, const GLint hostViewport[4])
 {
     RunDebrisSimulation(values, fields, programs.simulation, quad, targets);
     RunAtlasCapture(values, programs.atlasCapture, quad, targets);

@@ -28,6 +28,5 @@ struct DebrisPrograms {
 // host's framebuffer bound; `hostViewport` is (x, y, width, height) as saved at the start
 // of the frame. Leaves the framebuffer binding, viewport, program and texture units as it
 // found them.
-void RunDebrisFrame(const DebrisFrameValues& values, const DebrisFieldInputs& fields,
-                    const DebrisPrograms& programs, const ffglex::FFGLScreenQuad& quad,
-                    DebrisTargets& targets, const GLint hostViewport[4]);
+void RunDebrisFrame(const DebrisFrameValues& values, const DebrisFieldInputs& fields, const DebrisPrograms& programs,
+                    const ffglex::FFGLScreenQuad& quad, DebrisTargets& targets, const GLint hostViewport[4]);

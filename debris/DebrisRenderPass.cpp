@@ -27,8 +27,8 @@ void SetRenderUniforms(const fx::PassProgram& program, const DebrisFrameValues& 
 
 } // namespace
 
-void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
-                  const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets, const GLint viewport[4])
+void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                  const DebrisTargets& targets, const GLint viewport[4])
 {
     ffglex::ScopedViewport hostViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     ffglex::ScopedShaderBinding binding(program.GetGLID());
@@ -50,8 +50,10 @@ void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& progra
 
 const fx::PassProgramText& DebrisRenderProgram()
 {
-    static const fx::PassProgramText text{"debris render", fx::VertexStage::Pass,
+    static const fx::PassProgramText text{"debris render",
+                                          fx::VertexStage::Pass,
                                           {debrisshaders::DebrisShared, debrisshaders::DebrisReach},
-                                          debrisshaders::DebrisRenderPass, kDebrisRenderUniforms};
+                                          debrisshaders::DebrisRenderPass,
+                                          kDebrisRenderUniforms};
     return text;
 }

@@ -12,17 +12,35 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class DebrisRenderUniform {
-    FxTex, AtlasTex, S0Tex, S1Tex, S2Tex, S3Tex, TileTex, Aspect, Ptime, MLife, LastDt,
-    MStretch, MExpand, MTwinkle, MAdditive, MQuant, MFlutA, MFlutW, MShape, Count };
+    FxTex,
+    AtlasTex,
+    S0Tex,
+    S1Tex,
+    S2Tex,
+    S3Tex,
+    TileTex,
+    Aspect,
+    Ptime,
+    MLife,
+    LastDt,
+    MStretch,
+    MExpand,
+    MTwinkle,
+    MAdditive,
+    MQuant,
+    MFlutA,
+    MFlutW,
+    MShape,
+    Count
+};
 inline constexpr auto kDebrisRenderUniforms = fx::UniformNames<DebrisRenderUniform>(
     "fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "tileTex", "aspect", "ptime", "mLife", "lastDt",
     "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW", "mShape");
 
 // Draws the current state over targets.Fx() into the bound framebuffer, over `viewport`,
 // visiting at each pixel the pieces its tile lists in targets.Tiles() (CullDebris).
-void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
-                  const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets,
-                  const GLint viewport[4]);
+void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                  const DebrisTargets& targets, const GLint viewport[4]);
 
 // How the program is built (name, vertex stage, fragment text, uniforms): the framework
 // compiles it from this, and tests build the same program from it.

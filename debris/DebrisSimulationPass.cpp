@@ -64,7 +64,10 @@ void RunDebrisSimulation(const DebrisFrameValues& values, const DebrisFieldInput
 
 const fx::PassProgramText& DebrisSimulationProgram()
 {
-    static const fx::PassProgramText text{"debris simulation", fx::VertexStage::Pass, {debrisshaders::DebrisShared},
-                                          debrisshaders::DebrisSimulationPass, kDebrisSimulationUniforms};
+    static const fx::PassProgramText text{"debris simulation",
+                                          fx::VertexStage::Pass,
+                                          {debrisshaders::DebrisShared},
+                                          debrisshaders::DebrisSimulationPass,
+                                          kDebrisSimulationUniforms};
     return text;
 }

@@ -12,13 +12,43 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class DebrisSimulationUniform {
-    FxTex, S0Tex, S1Tex, S2Tex, S3Tex, PhysTex, FieldTex, MotionTex,
-    UseMotion, Dt, Amount, Inertia, Seed, Stage, Aspect, MG, MTau, MInherit, MPop, MSpin, MLife, MSizeMin,
-    MSizeMax, MSpawn, MDrip, MTurb, MSizeBy, MRest, MFric, MCollide, MFloor, Count };
+    FxTex,
+    S0Tex,
+    S1Tex,
+    S2Tex,
+    S3Tex,
+    PhysTex,
+    FieldTex,
+    MotionTex,
+    UseMotion,
+    Dt,
+    Amount,
+    Inertia,
+    Seed,
+    Stage,
+    Aspect,
+    MG,
+    MTau,
+    MInherit,
+    MPop,
+    MSpin,
+    MLife,
+    MSizeMin,
+    MSizeMax,
+    MSpawn,
+    MDrip,
+    MTurb,
+    MSizeBy,
+    MRest,
+    MFric,
+    MCollide,
+    MFloor,
+    Count
+};
 inline constexpr auto kDebrisSimulationUniforms = fx::UniformNames<DebrisSimulationUniform>(
-    "fxTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "physTex", "fieldTex", "motionTex", "useMotion", "dt",
-    "amount", "inertia", "seed", "stage", "aspect", "mG", "mTau", "mInherit", "mPop", "mSpin", "mLife",
-    "mSizeMin", "mSizeMax", "mSpawn", "mDrip", "mTurb", "mSizeBy", "mRest", "mFric", "mCollide", "mFloor");
+    "fxTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "physTex", "fieldTex", "motionTex", "useMotion", "dt", "amount",
+    "inertia", "seed", "stage", "aspect", "mG", "mTau", "mInherit", "mPop", "mSpin", "mLife", "mSizeMin", "mSizeMax",
+    "mSpawn", "mDrip", "mTurb", "mSizeBy", "mRest", "mFric", "mCollide", "mFloor");
 
 // The framework's analysis fields of this frame.
 struct DebrisFieldInputs {

@@ -12,8 +12,8 @@ inline constexpr int kDebrisStateTextures = 4; // s0..s3
 inline constexpr int kAtlasColumns = 12;
 inline constexpr int kAtlasRows = 8;
 inline constexpr int kAtlasTile = 32;
-inline constexpr int kAtlasWidth = kAtlasColumns * kAtlasTile;  // 384
-inline constexpr int kAtlasHeight = kAtlasRows * kAtlasTile;    // 256
+inline constexpr int kAtlasWidth = kAtlasColumns * kAtlasTile; // 384
+inline constexpr int kAtlasHeight = kAtlasRows * kAtlasTile;   // 256
 static_assert(kAtlasColumns * kAtlasRows == kDebrisPieces, "one atlas tile per piece");
 // The culling pass lists the pieces per tile of kDebrisCullTile x kDebrisCullTile fx texels
 // (the last row and column may be cut short), in kDebrisTileListWords channels of

@@ -215,8 +215,8 @@ FFMixed InstanceCall(uint32_t code, FFMixed input, CFFGLPlugin* instance)
         const auto* request = static_cast<const SetParameterStruct*>(input.PointerValue);
         if (!request)
             return kFail;
-        return Result(instance->SetFloatParameter(request->ParameterNumber,
-                                                  FFMixedToFloat(request->NewParameterValue)));
+        return Result(
+            instance->SetFloatParameter(request->ParameterNumber, FFMixedToFloat(request->NewParameterValue)));
     }
     case FF_GET_PARAMETER: {
         float value = 0.0f;

@@ -13,10 +13,9 @@ void CopyFixed(char* field, size_t width, const char* text)
 }
 } // namespace
 
-CFFGLPluginInfo::CFFGLPluginInfo(FPCreateInstanceGL factory_, const char* uniqueId, const char* name,
-                                 uint32_t apiMajor, uint32_t apiMinor, uint32_t pluginMajor,
-                                 uint32_t pluginMinor, uint32_t pluginType, const char* description_,
-                                 const char* about_, uint32_t extendedDataSize,
+CFFGLPluginInfo::CFFGLPluginInfo(FPCreateInstanceGL factory_, const char* uniqueId, const char* name, uint32_t apiMajor,
+                                 uint32_t apiMinor, uint32_t pluginMajor, uint32_t pluginMinor, uint32_t pluginType,
+                                 const char* description_, const char* about_, uint32_t extendedDataSize,
                                  const void* extendedDataBlock, FPLibraryCallback onInitialise_,
                                  FPLibraryCallback onDeinitialise_)
     : description(description_ ? description_ : ""), about(about_ ? about_ : ""), factory(factory_),

@@ -15,11 +15,11 @@ typedef FFResult (*FPLibraryCallback)();
 class CFFGLPluginInfo {
 public:
     // Copies at most 4 characters of the identifier and 16 of the name, stopping at a NUL.
-    CFFGLPluginInfo(FPCreateInstanceGL factory, const char* uniqueId, const char* name,
-                    uint32_t apiMajor, uint32_t apiMinor, uint32_t pluginMajor, uint32_t pluginMinor,
-                    uint32_t pluginType, const char* description, const char* about,
-                    uint32_t extendedDataSize = 0, const void* extendedDataBlock = nullptr,
-                    FPLibraryCallback onInitialise = nullptr, FPLibraryCallback onDeinitialise = nullptr);
+    CFFGLPluginInfo(FPCreateInstanceGL factory, const char* uniqueId, const char* name, uint32_t apiMajor,
+                    uint32_t apiMinor, uint32_t pluginMajor, uint32_t pluginMinor, uint32_t pluginType,
+                    const char* description, const char* about, uint32_t extendedDataSize = 0,
+                    const void* extendedDataBlock = nullptr, FPLibraryCallback onInitialise = nullptr,
+                    FPLibraryCallback onDeinitialise = nullptr);
     CFFGLPluginInfo(const CFFGLPluginInfo&) = delete;
     CFFGLPluginInfo& operator=(const CFFGLPluginInfo&) = delete;
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr size_t kDisplayCharacters = 16; // what a host shows of a value text
+constexpr size_t kDisplayCharacters = 16;  // what a host shows of a value text
 constexpr int kMostSignificantDigits = 10; // a float needs 9; 10 writes up to 2^32 whole
 
 // "%f" while it fits. Past that its first 16 characters are another number (3e30 would

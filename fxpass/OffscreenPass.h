@@ -17,8 +17,8 @@ public:
     static constexpr int kMaxInputs = 8;
 
     OffscreenPass(const ffglex::FFGLFBO& target, const fx::PassProgram& program_)
-        : program(program_), framebuffer(target.GetGLID()),
-          viewport(0, 0, target.GetWidth(), target.GetHeight()), shaderBinding(program_.GetGLID())
+        : program(program_), framebuffer(target.GetGLID()), viewport(0, 0, target.GetWidth(), target.GetHeight()),
+          shaderBinding(program_.GetGLID())
     {
     }
 

@@ -20,7 +20,7 @@ enum class VertexStage {
 // shared GLSL pieces in order, then the pass's own text, which starts after the version
 // line like the pieces do.
 struct PassProgramText {
-    const char* name;                // names the program in the compile-failure log line
+    const char* name; // names the program in the compile-failure log line
     VertexStage vertex;
     std::vector<const char*> pieces; // shared GLSL pieces the fragment stage starts with
     const char* fragment;            // null: built from the effect's source at setup

@@ -24,8 +24,8 @@ FFResult CreateGlimbo(CFFGLPlugin** instance)
 
 const PluginDescription kDescription = {"QX5K", "Vor Glimbo", "", "", 1, 0};
 
-const CFFGLPluginInfo kRegistration(CreateGlimbo, kDescription.identifier.c_str(), kDescription.name.c_str(),
-                                    2, 1, kDescription.majorVersion, kDescription.minorVersion, FF_EFFECT,
+const CFFGLPluginInfo kRegistration(CreateGlimbo, kDescription.identifier.c_str(), kDescription.name.c_str(), 2, 1,
+                                    kDescription.majorVersion, kDescription.minorVersion, FF_EFFECT,
                                     kDescription.description.c_str(), kDescription.about.c_str(), 0, nullptr);
 
 } // namespace

@@ -7,8 +7,8 @@
 namespace ffglex {
 
 FFGLFBO::FFGLFBO(FFGLFBO&& other) noexcept
-    : fbo(std::exchange(other.fbo, 0)), texture(std::exchange(other.texture, 0)),
-      width(std::exchange(other.width, 0)), height(std::exchange(other.height, 0))
+    : fbo(std::exchange(other.fbo, 0)), texture(std::exchange(other.texture, 0)), width(std::exchange(other.width, 0)),
+      height(std::exchange(other.height, 0))
 {
 }
 

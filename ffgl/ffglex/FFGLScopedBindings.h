@@ -48,32 +48,47 @@ public:
 
 class ScopedVBOBinding : public ScopedBinding<ScopedVBOBinding> {
 public:
-    explicit ScopedVBOBinding(GLuint vbo) : ScopedBinding(GL_ARRAY_BUFFER_BINDING) { glBindBuffer(GL_ARRAY_BUFFER, vbo); }
+    explicit ScopedVBOBinding(GLuint vbo) : ScopedBinding(GL_ARRAY_BUFFER_BINDING)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    }
     void Restore(GLuint name) { glBindBuffer(GL_ARRAY_BUFFER, name); }
 };
 
 class ScopedSamplerActivation : public ScopedBinding<ScopedSamplerActivation> {
 public:
-    explicit ScopedSamplerActivation(GLuint unit) : ScopedBinding(GL_ACTIVE_TEXTURE) { glActiveTexture(GL_TEXTURE0 + unit); }
+    explicit ScopedSamplerActivation(GLuint unit) : ScopedBinding(GL_ACTIVE_TEXTURE)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+    }
     void Restore(GLuint name) { glActiveTexture(GLenum(name)); }
 };
 
 // Binds a 2D texture on the active unit.
 class ScopedTextureBinding : public ScopedBinding<ScopedTextureBinding> {
 public:
-    explicit ScopedTextureBinding(GLuint texture) : ScopedBinding(GL_TEXTURE_BINDING_2D) { glBindTexture(GL_TEXTURE_2D, texture); }
+    explicit ScopedTextureBinding(GLuint texture) : ScopedBinding(GL_TEXTURE_BINDING_2D)
+    {
+        glBindTexture(GL_TEXTURE_2D, texture);
+    }
     void Restore(GLuint name) { glBindTexture(GL_TEXTURE_2D, name); }
 };
 
 class ScopedDrawFBOBinding : public ScopedBinding<ScopedDrawFBOBinding> {
 public:
-    explicit ScopedDrawFBOBinding(GLuint fbo) : ScopedBinding(GL_DRAW_FRAMEBUFFER_BINDING) { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo); }
+    explicit ScopedDrawFBOBinding(GLuint fbo) : ScopedBinding(GL_DRAW_FRAMEBUFFER_BINDING)
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    }
     void Restore(GLuint name) { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, name); }
 };
 
 class ScopedReadFBOBinding : public ScopedBinding<ScopedReadFBOBinding> {
 public:
-    explicit ScopedReadFBOBinding(GLuint fbo) : ScopedBinding(GL_READ_FRAMEBUFFER_BINDING) { glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo); }
+    explicit ScopedReadFBOBinding(GLuint fbo) : ScopedBinding(GL_READ_FRAMEBUFFER_BINDING)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    }
     void Restore(GLuint name) { glBindFramebuffer(GL_READ_FRAMEBUFFER, name); }
 };
 
@@ -96,8 +111,7 @@ private:
 // previously active unit come back.
 class ScopedTextureUnitBinding {
 public:
-    ScopedTextureUnitBinding(GLuint unit, GLuint texture)
-        : activation(unit), binding(texture)
+    ScopedTextureUnitBinding(GLuint unit, GLuint texture) : activation(unit), binding(texture)
     {
         activation.EndScope(); // leave the active unit as found while bound
         unitIndex = unit;

@@ -130,9 +130,9 @@ void FFGLShader::FreeGLResources()
 GLint FFGLShader::FindUniform(const char* name) const
 {
     const auto it = std::lower_bound(uniforms.begin(), uniforms.end(), name,
-        [](const std::pair<std::string, GLint>& entry, const char* key) {
-            return std::strcmp(entry.first.c_str(), key) < 0;
-        });
+                                     [](const std::pair<std::string, GLint>& entry, const char* key) {
+                                         return std::strcmp(entry.first.c_str(), key) < 0;
+                                     });
     if (it != uniforms.end() && std::strcmp(it->first.c_str(), name) == 0)
         return it->second;
     return -1;

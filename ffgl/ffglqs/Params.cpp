@@ -5,8 +5,7 @@
 namespace ffglqs {
 
 Param::Param(std::string name_, FFGLParamType type_, float defaultValue_)
-    : value(defaultValue_), name(std::move(name_)), displayName(name), type(type_),
-      defaultValue(defaultValue_)
+    : value(defaultValue_), name(std::move(name_)), displayName(name), type(type_), defaultValue(defaultValue_)
 {
 }
 

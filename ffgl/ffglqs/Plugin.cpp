@@ -27,8 +27,7 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
         return FF_FAIL;
     currentViewport = *viewport;
     glInitialised = true; // from here DeInitGL has something to undo
-    if (!shader.Compile(vertexText, GetMainFragmentText()) || !quad.Initialise() ||
-        Init() != FF_SUCCESS) {
+    if (!shader.Compile(vertexText, GetMainFragmentText()) || !quad.Initialise() || Init() != FF_SUCCESS) {
         DeInitGL();
         return FF_FAIL;
     }

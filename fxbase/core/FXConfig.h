@@ -7,11 +7,11 @@
 struct FXConfig {
     static constexpr int kMaxEchoCount = 4; // the echo ring has four slots
 
-    int autoMaterialRow = 0;           // debris material used when Material is "Auto"
-    bool brandingEnabled = false;      // nothing in this plug-in turns it on
-    bool motionFieldEnabled = false;   // set by Setup when it adds the motion parameters
-    bool motionParamsPresent = false;  // the framework's own Motion_Mode, Motion, ...
-    bool studio3D = false;             // Setup's studio 3D flag
+    int autoMaterialRow = 0;          // debris material used when Material is "Auto"
+    bool brandingEnabled = false;     // nothing in this plug-in turns it on
+    bool motionFieldEnabled = false;  // set by Setup when it adds the motion parameters
+    bool motionParamsPresent = false; // the framework's own Motion_Mode, Motion, ...
+    bool studio3D = false;            // Setup's studio 3D flag
 
     bool preEnabled = false;
     float preScale = 0.5f;

@@ -28,8 +28,9 @@ void AddFrameworkParams(ffglqs::Plugin& plugin, FXConfig& config, bool studio3D,
     plugin.AddParam(ParamRange::Create(fxparam::kGround, 1.0f, {0.0f, 1.0f}));
     // From "Fragment" on, the labels are the rows of the debris material table.
     plugin.AddParam(ParamOption::Create(fxparam::kMaterial,
-        {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light",
-         "Sparks", "Sand Dust", "Digital"}, 0));
+                                        {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
+                                         "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
+                                        0));
     plugin.AddParam(ParamRange::Create(fxparam::kEdgeSmooth, 0.8f, {0.0f, 1.0f}));
     plugin.AddParam(ParamRange::Create(fxparam::kInertia, 1.0f, {0.0f, 2.0f}));
     plugin.AddParam(ParamOption::Create(fxparam::kScope, {"Full Frame", "Person"}, fullFrame ? 0 : 1));

@@ -34,12 +34,13 @@ constexpr std::string_view kStateEntryLine =
     "void main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n";
 
 // ASCII only on purpose: std::isalnum depends on the locale and on the signedness of char.
-bool ContinuesIdentifier(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.';
+bool ContinuesIdentifier(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
 
-void RewriteCallsOf(std::string& text, std::string_view name, std::string_view guard) {
+void RewriteCallsOf(std::string& text, std::string_view name, std::string_view guard)
+{
     std::size_t pos = text.find(name);
     while (pos != std::string::npos) {
         std::size_t next = pos + 1;
@@ -57,7 +58,8 @@ void RewriteCallsOf(std::string& text, std::string_view name, std::string_view g
 }
 
 // Appends piece so that it starts on a line of its own (see the header).
-void AppendPiece(std::string& out, std::string_view piece) {
+void AppendPiece(std::string& out, std::string_view piece)
+{
     if (piece.empty())
         return;
     if (!out.empty() && out.back() != '\n')
@@ -65,8 +67,8 @@ void AppendPiece(std::string& out, std::string_view piece) {
     out += piece;
 }
 
-std::string SidePassText(const ShaderAssemblyInputs& in, std::string_view switchName,
-                         std::string_view entryLine) {
+std::string SidePassText(const ShaderAssemblyInputs& in, std::string_view switchName, std::string_view entryLine)
+{
     std::string body;
     AppendPiece(body, in.preludeText);
     AppendPiece(body, RenameEntryPoint(in.effectSource, kUnusedEntryName));
@@ -81,14 +83,16 @@ std::string SidePassText(const ShaderAssemblyInputs& in, std::string_view switch
 
 } // namespace
 
-std::string RewriteGuardedCalls(std::string_view text) {
+std::string RewriteGuardedCalls(std::string_view text)
+{
     std::string out(text);
     for (const GuardedCall& call : kGuardedCalls)
         RewriteCallsOf(out, call.name, call.guard);
     return out;
 }
 
-std::string RenameEntryPoint(std::string_view source, std::string_view newName) {
+std::string RenameEntryPoint(std::string_view source, std::string_view newName)
+{
     std::string out(source);
     const std::size_t pos = out.find(kEntryPoint);
     if (pos != std::string::npos) {
@@ -100,7 +104,8 @@ std::string RenameEntryPoint(std::string_view source, std::string_view newName) 
     return out;
 }
 
-std::string ReplaceInputUV(std::string_view source) {
+std::string ReplaceInputUV(std::string_view source)
+{
     std::string out(source);
     std::size_t pos = out.find(kInputUV);
     while (pos != std::string::npos) {
@@ -110,31 +115,36 @@ std::string ReplaceInputUV(std::string_view source) {
     return out;
 }
 
-bool WantsGenericInertia(std::string_view effectSource) {
+bool WantsGenericInertia(std::string_view effectSource)
+{
     return effectSource.find("bodyVel") == std::string_view::npos &&
            effectSource.find("inertia") == std::string_view::npos;
 }
 
-std::string SwitchLine(std::string_view name, bool on) {
+std::string SwitchLine(std::string_view name, bool on)
+{
     std::string line = "#define ";
     line += name;
     line += on ? " 1\n" : " 0\n";
     return line;
 }
 
-std::string MainSwitchLines(const ShaderAssemblyInputs& in) {
+std::string MainSwitchLines(const ShaderAssemblyInputs& in)
+{
     return SwitchLine("FX_GENERIC_INERTIA", WantsGenericInertia(in.effectSource)) +
            SwitchLine("FX_MAKE_3D", in.studio3D) + SwitchLine("FX_MOTION_REVEAL", in.motionParamsPresent) +
            SwitchLine("FX_BRAND", in.brandingEnabled);
 }
 
-std::string DeclarationLines() {
+std::string DeclarationLines()
+{
     return "vec2 fxUV;\n"
            "vec2 fxUV0;\n"
            "uniform sampler2D revealField;\n";
 }
 
-std::string MainPassText(const ShaderAssemblyInputs& in) {
+std::string MainPassText(const ShaderAssemblyInputs& in)
+{
     // Only the effect is renamed and redirected: the wrapper keeps its own main() and reads
     // the real i_uv, and the prelude's i_uv (if any) stays the kit's input as well.
     const std::string effect = ReplaceInputUV(RenameEntryPoint(in.effectSource, kEffectEntryName));
@@ -151,11 +161,13 @@ std::string MainPassText(const ShaderAssemblyInputs& in) {
     return text;
 }
 
-std::string PrePassText(const ShaderAssemblyInputs& in) {
+std::string PrePassText(const ShaderAssemblyInputs& in)
+{
     return in.prePassEnabled ? SidePassText(in, "FX_PRE", kPreEntryLine) : std::string();
 }
 
-std::string StatePassText(const ShaderAssemblyInputs& in) {
+std::string StatePassText(const ShaderAssemblyInputs& in)
+{
     return in.statePassEnabled ? SidePassText(in, "FX_STATE", kStateEntryLine) : std::string();
 }
 

@@ -32,15 +32,15 @@ inline constexpr std::string_view kUnusedEntryName = "fxUnusedMainVor";
 // Everything the assembly depends on. The texts are copied in so a caller can fill the
 // struct from temporaries without leaving anything dangling.
 struct ShaderAssemblyInputs {
-    std::string effectSource;      // the effect's fragment source with its own main()
-    bool studio3D = false;         // Setup's studio 3D flag -> FX_MAKE_3D
+    std::string effectSource;         // the effect's fragment source with its own main()
+    bool studio3D = false;            // Setup's studio 3D flag -> FX_MAKE_3D
     bool motionParamsPresent = false; // framework appended its motion parameters -> FX_MOTION_REVEAL
-    bool brandingEnabled = false;  // -> FX_BRAND
-    bool prePassEnabled = false;   // false: PrePassText is empty
-    bool statePassEnabled = false; // false: StatePassText is empty
-    std::string guardText;         // numeric guard functions; never rewritten
-    std::string preludeText;       // common prelude; rewritten
-    std::string wrapperText;       // the main pass's real main(); rewritten, keeps its i_uv and main()
+    bool brandingEnabled = false;     // -> FX_BRAND
+    bool prePassEnabled = false;      // false: PrePassText is empty
+    bool statePassEnabled = false;    // false: StatePassText is empty
+    std::string guardText;            // numeric guard functions; never rewritten
+    std::string preludeText;          // common prelude; rewritten
+    std::string wrapperText;          // the main pass's real main(); rewritten, keeps its i_uv and main()
 };
 
 // Routes calls of smoothstep, normalize, sqrt, pow, atan, log2 and log (in that order, each

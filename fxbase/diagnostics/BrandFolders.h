@@ -31,7 +31,6 @@ std::vector<std::string> BrandFolderCandidatesFrom(const std::optional<std::stri
 // The Documents folder of a Linux or macOS user: the XDG documents directory when one is
 // configured (XDG_DOCUMENTS_DIR in the environment, else in user-dirs.dirs under
 // $XDG_CONFIG_HOME or ~/.config), with $HOME expanded; else $HOME/Documents.
-std::optional<std::string> PosixDocumentsFolder(const EnvironmentLookup& environment,
-                                                const TextFileReader& readFile);
+std::optional<std::string> PosixDocumentsFolder(const EnvironmentLookup& environment, const TextFileReader& readFile);
 
 } // namespace fx

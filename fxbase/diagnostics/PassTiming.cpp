@@ -28,8 +28,8 @@ std::optional<std::string> PassTimeSums::CountFrame()
     char line[256];
     const int length = std::snprintf(
         line, sizeof line,
-        "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
-        average[0], average[1], average[2], average[3], average[4], average[5], average[6], average[7]);
+        "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n", average[0],
+        average[1], average[2], average[3], average[4], average[5], average[6], average[7]);
     return std::string(line, length > 0 ? std::min(std::size_t(length), sizeof line - 1) : 0);
 }
 

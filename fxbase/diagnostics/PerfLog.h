@@ -2,7 +2,8 @@
 // a "perf_on" file or folder in one of the brand folders (looked for at most every 3 s);
 // while on, every 5 s one line is appended to "perf.log" in the folder with the marker
 // (the first brand folder when only FX_PERF is set):
-//   2026-03-04 21:15:02  Vor Glimbo         1920x1080  scale 100%   59.9 fps  gpu   1.84 ms (max   2.90)  cpu  0.41 ms (max  1.02)
+//   2026-03-04 21:15:02  Vor Glimbo         1920x1080  scale 100%   59.9 fps  gpu   1.84 ms (max   2.90)  cpu  0.41 ms
+//   (max  1.02)
 //
 // GPU frame times come from a ring of four timestamp pairs whose results are read only
 // once available, so the log never waits for the GPU; a result arrives up to three frames

@@ -11,14 +11,14 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class InputStabiliserUniform { InputTexture, PrevTex, MaxUV, Amin, Warm, Count };
-inline constexpr auto kInputStabiliserUniforms = fx::UniformNames<InputStabiliserUniform>(
-    "inputTexture", "prevTex", "maxUV", "amin", "warm");
+inline constexpr auto kInputStabiliserUniforms =
+    fx::UniformNames<InputStabiliserUniform>("inputTexture", "prevTex", "maxUV", "amin", "warm");
 
 struct InputStabiliserInputs {
-    GLuint inputTexture = 0;        // the host's input texture
-    float amin = 1.0f;              // fx::StabiliserBlendFloor
+    GLuint inputTexture = 0; // the host's input texture
+    float amin = 1.0f;       // fx::StabiliserBlendFloor
     bool warm = false;
-    fx::Vec2f maxUV{1.0f, 1.0f};    // where the picture lies in the host's texture
+    fx::Vec2f maxUV{1.0f, 1.0f}; // where the picture lies in the host's texture
 };
 
 // Copies the picture (the host's texture over 0..maxUV) onto the whole of the other member

@@ -4,8 +4,7 @@
 #include "fxbase/passes/MaskPass.h"
 
 void RunMaskFieldPasses(const MaskFieldInputs& in, const fx::PassProgram& maskProgram,
-                        const fx::PassProgram& blurProgram, const ffglex::FFGLScreenQuad& quad,
-                        FieldTargets& targets)
+                        const fx::PassProgram& blurProgram, const ffglex::FFGLScreenQuad& quad, FieldTargets& targets)
 {
     MaskPassInputs mask;
     mask.inputTexture = in.inputTexture;

@@ -20,5 +20,4 @@ struct MaskFieldInputs {
 
 // Leaves the blurred mask field in `targets.mask`.
 void RunMaskFieldPasses(const MaskFieldInputs& in, const fx::PassProgram& maskProgram,
-                        const fx::PassProgram& blurProgram, const ffglex::FFGLScreenQuad& quad,
-                        FieldTargets& targets);
+                        const fx::PassProgram& blurProgram, const ffglex::FFGLScreenQuad& quad, FieldTargets& targets);

@@ -12,13 +12,13 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, Count };
-inline constexpr auto kMaskUniforms = fx::UniformNames<MaskUniform>(
-    "inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey");
+inline constexpr auto kMaskUniforms =
+    fx::UniformNames<MaskUniform>("inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey");
 
 struct MaskPassInputs {
     GLuint inputTexture = 0; // the stabilised input when it ran this frame
     fx::Vec2f maxUV;
-    fx::Vec2f fieldTexel;    // fx::FieldTexel of the field
+    fx::Vec2f fieldTexel; // fx::FieldTexel of the field
     float maskMode = 0.0f;
     float lumaKey = 0.0f;
 };

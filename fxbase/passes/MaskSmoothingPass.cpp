@@ -3,8 +3,8 @@
 #include "fxbase/pipeline/TemporalRules.h"
 #include "fxpass/OffscreenPass.h"
 
-void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& program,
-                      const ffglex::FFGLScreenQuad& quad, TargetPair& maskField)
+void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                      TargetPair& maskField)
 {
     {
         OffscreenPass pass(maskField.Next(), program);

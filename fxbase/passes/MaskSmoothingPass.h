@@ -10,8 +10,8 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class MaskSmoothingUniform { CurTex, PrevTex, Amin, Warm, Count };
-inline constexpr auto kMaskSmoothingUniforms = fx::UniformNames<MaskSmoothingUniform>(
-    "curTex", "prevTex", "amin", "warm");
+inline constexpr auto kMaskSmoothingUniforms =
+    fx::UniformNames<MaskSmoothingUniform>("curTex", "prevTex", "amin", "warm");
 
 struct MaskSmoothingInputs {
     GLuint blurredMask = 0; // the mask target after the vertical blur
@@ -20,5 +20,5 @@ struct MaskSmoothingInputs {
 };
 
 // Afterwards `maskField.Current()` is the mask field of this frame.
-void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& program,
-                      const ffglex::FFGLScreenQuad& quad, TargetPair& maskField);
+void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                      TargetPair& maskField);

@@ -3,8 +3,8 @@
 #include "fxbase/pipeline/TemporalRules.h"
 #include "fxpass/OffscreenPass.h"
 
-void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program,
-                   const ffglex::FFGLScreenQuad& quad, TargetPair& motionField)
+void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                   TargetPair& motionField)
 {
     {
         OffscreenPass pass(motionField.Next(), program);

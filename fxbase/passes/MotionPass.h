@@ -11,18 +11,18 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class MotionUniform { InputTexture, PrevTex, MaxUV, FieldTexel, Sens, Decay, Warm, Count };
-inline constexpr auto kMotionUniforms = fx::UniformNames<MotionUniform>(
-    "inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm");
+inline constexpr auto kMotionUniforms =
+    fx::UniformNames<MotionUniform>("inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm");
 
 struct MotionPassInputs {
     GLuint inputTexture = 0; // the stabilised input when it ran this frame
     fx::Vec2f maxUV;
-    fx::Vec2f fieldTexel;    // fx::FieldTexel of the field the pair has
-    float sens = 0.5f;       // fx::MotionPassSens
-    float decay = 0.0f;      // fx::MotionPassDecay
+    fx::Vec2f fieldTexel; // fx::FieldTexel of the field the pair has
+    float sens = 0.5f;    // fx::MotionPassSens
+    float decay = 0.0f;   // fx::MotionPassDecay
     bool warm = false;
 };
 
 // Afterwards `motionField.Current()` is this frame's motion field.
-void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program,
-                   const ffglex::FFGLScreenQuad& quad, TargetPair& motionField);
+void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                   TargetPair& motionField);

@@ -11,8 +11,8 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class PhysicsUniform { FieldTex, PhysTex, PhysVTex, FieldTexel, Dt, Warm, Inertia, Count };
-inline constexpr auto kPhysicsUniforms = fx::UniformNames<PhysicsUniform>(
-    "fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia");
+inline constexpr auto kPhysicsUniforms =
+    fx::UniformNames<PhysicsUniform>("fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia");
 
 namespace fx::physics {
 
@@ -31,8 +31,8 @@ inline constexpr float kDefaultInertia = 1.0f;
 } // namespace fx::physics
 
 struct PhysicsInputs {
-    GLuint maskField = 0;  // the current mask field, after this frame's smoothing
-    float dt = fx::kDefaultFrameStep;  // this frame's step, updated just before the pass
+    GLuint maskField = 0;             // the current mask field, after this frame's smoothing
+    float dt = fx::kDefaultFrameStep; // this frame's step, updated just before the pass
     float inertia = fx::physics::kDefaultInertia;
 };
 

@@ -4,8 +4,8 @@
 #include "fxpass/OffscreenPass.h"
 
 void RunPrePass(const MemoryFrameInputs& in, const FXConfig& config, const fx::ScaledOutput& scaled,
-                const fx::PassProgram& preProgram, const ffglex::FFGLScreenQuad& quad,
-                EffectMemoryTargets& targets, PipelineState& state)
+                const fx::PassProgram& preProgram, const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets,
+                PipelineState& state)
 {
     if (!config.preEnabled)
         return;

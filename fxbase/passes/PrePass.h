@@ -21,5 +21,5 @@ class FFGLScreenQuad;
 // Timing segment "pre". `scaled` is this frame's scaled output; the pre program's
 // `resolution` is its size.
 void RunPrePass(const MemoryFrameInputs& in, const FXConfig& config, const fx::ScaledOutput& scaled,
-                const fx::PassProgram& preProgram, const ffglex::FFGLScreenQuad& quad,
-                EffectMemoryTargets& targets, PipelineState& state);
+                const fx::PassProgram& preProgram, const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets,
+                PipelineState& state);

@@ -4,8 +4,8 @@
 #include "fxpass/Geometry.h"
 #include "fxpass/OffscreenPass.h"
 
-void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program,
-                   const ffglex::FFGLScreenQuad& quad, const TargetPair& stabilised, TargetPair& reveal)
+void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                   const TargetPair& stabilised, TargetPair& reveal)
 {
     const ffglex::FFGLFBO& target = reveal.Next();
     {

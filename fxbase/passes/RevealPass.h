@@ -10,17 +10,17 @@
 
 // The pass's uniforms, named once; set through the enumerators.
 enum class RevealUniform { CurTex, PrevTex, HistTex, Texel, Thr, Decay, Warm, Count };
-inline constexpr auto kRevealUniforms = fx::UniformNames<RevealUniform>(
-    "curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm");
+inline constexpr auto kRevealUniforms =
+    fx::UniformNames<RevealUniform>("curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm");
 
 struct RevealPassInputs {
-    float thr = 0.074f;  // fx::RevealThreshold
-    float decay = 0.0f;  // fx::RevealDecay
+    float thr = 0.074f; // fx::RevealThreshold
+    float decay = 0.0f; // fx::RevealDecay
     bool warm = false;
 };
 
 // Compares `stabilised.Current()` (this frame, the stabiliser has just run) with the other
 // member (the frame before). The reveal pair has the stabilised pair's size. Afterwards
 // `reveal.Current()` is this frame's reveal field.
-void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program,
-                   const ffglex::FFGLScreenQuad& quad, const TargetPair& stabilised, TargetPair& reveal);
+void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
+                   const TargetPair& stabilised, TargetPair& reveal);

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
-void RunStatePasses(const MemoryFrameInputs& in, const FXConfig& config,
-                    const fx::PassProgram& stateProgram, const ffglex::FFGLScreenQuad& quad,
-                    EffectMemoryTargets& targets, PipelineState& state)
+void RunStatePasses(const MemoryFrameInputs& in, const FXConfig& config, const fx::PassProgram& stateProgram,
+                    const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets, PipelineState& state)
 {
     if (!config.stateEnabled)
         return;

@@ -19,6 +19,5 @@ class FFGLScreenQuad;
 
 // Timing segment "state": the configured number of iterations, each reading what the one
 // before wrote. Reads this frame's pre result when the pre pass has a target.
-void RunStatePasses(const MemoryFrameInputs& in, const FXConfig& config,
-                    const fx::PassProgram& stateProgram, const ffglex::FFGLScreenQuad& quad,
-                    EffectMemoryTargets& targets, PipelineState& state);
+void RunStatePasses(const MemoryFrameInputs& in, const FXConfig& config, const fx::PassProgram& stateProgram,
+                    const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets, PipelineState& state);

@@ -106,8 +106,8 @@ float EchoAge(double now, double captureTime)
     return age > 0.0 ? static_cast<float>(age) : 0.0f;
 }
 
-EchoSamplers EchoSamplerMembers(int echoCount, int writeIndex,
-                                const std::array<double, kMaxEchoMembers>& captureTime, double now)
+EchoSamplers EchoSamplerMembers(int echoCount, int writeIndex, const std::array<double, kMaxEchoMembers>& captureTime,
+                                double now)
 {
     EchoSamplers samplers;
     for (int slot = 0; slot < kMaxEchoMembers; ++slot) {
@@ -143,4 +143,4 @@ StateClockStep StateClock(std::optional<double> lastStateTime, double now, bool 
     return step;
 }
 
-}  // namespace fx
+} // namespace fx

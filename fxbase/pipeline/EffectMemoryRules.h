@@ -17,7 +17,7 @@ std::optional<double> StoredTime(double time);
 
 // ---- Echo history -------------------------------------------------------------------------
 
-inline constexpr int kMaxEchoMembers = 4;        // four targets, four samplers
+inline constexpr int kMaxEchoMembers = 4;             // four targets, four samplers
 inline constexpr double kEchoPixelBudget = 2073600.0; // 1920 x 1080
 // A pause longer than this refills the ring, so no echo shows a frame from before it.
 inline constexpr double kEchoRefillAfter = 1.5;
@@ -37,10 +37,10 @@ bool EchoNeedsRefill(bool ringRecreated, std::optional<double> lastEchoTime, dou
 float EchoInterval(std::optional<float> delayParam, float configuredInterval);
 
 struct EchoFrame {
-    int echoCount = 0;                 // configured members, 1..4
-    int writeIndex = 0;                // member written next
-    bool ringExists = false;           // stored echo size above 0
-    bool ringRecreated = false;        // (re)created this frame
+    int echoCount = 0;          // configured members, 1..4
+    int writeIndex = 0;         // member written next
+    bool ringExists = false;    // stored echo size above 0
+    bool ringRecreated = false; // (re)created this frame
     std::optional<double> lastEchoTime;
     double now = 0.0;
     float interval = 0.1f;
@@ -72,8 +72,8 @@ struct EchoSamplers {
 };
 
 // Members and ages behind `echoTex0`..`echoTex3` and `echoAge`, newest first.
-EchoSamplers EchoSamplerMembers(int echoCount, int writeIndex,
-                                const std::array<double, kMaxEchoMembers>& captureTime, double now);
+EchoSamplers EchoSamplerMembers(int echoCount, int writeIndex, const std::array<double, kMaxEchoMembers>& captureTime,
+                                double now);
 
 // ---- State pass -------------------------------------------------------------------------
 
@@ -94,4 +94,4 @@ struct StateClockStep {
 // time clamped to 1/240 .. 1/15.
 StateClockStep StateClock(std::optional<double> lastStateTime, double now, bool pairFresh);
 
-}  // namespace fx
+} // namespace fx

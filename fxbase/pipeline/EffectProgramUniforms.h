@@ -9,13 +9,33 @@
 #include <GL/glew.h>
 
 enum class EffectUniform {
-    InputTexture, MaxUV, FieldTexel, Resolution, MaskField, BeatClock, MotionField, PhysField,
-    RevealField, PreTex, PreTexel, StateTex, StateTexel, StateDt, StateIter, EchoTex0, EchoTex1,
-    EchoTex2, EchoTex3, EchoAge, EchoCount, Count };
+    InputTexture,
+    MaxUV,
+    FieldTexel,
+    Resolution,
+    MaskField,
+    BeatClock,
+    MotionField,
+    PhysField,
+    RevealField,
+    PreTex,
+    PreTexel,
+    StateTex,
+    StateTexel,
+    StateDt,
+    StateIter,
+    EchoTex0,
+    EchoTex1,
+    EchoTex2,
+    EchoTex3,
+    EchoAge,
+    EchoCount,
+    Count
+};
 inline constexpr auto kEffectUniforms = fx::UniformNames<EffectUniform>(
     "inputTexture", "maxUV", "fieldTexel", "resolution", "maskField", "beatClock", "motionField", "physField",
-    "revealField", "preTex", "preTexel", "stateTex", "stateTexel", "stateDt", "stateIter", "echoTex0",
-    "echoTex1", "echoTex2", "echoTex3", "echoAge", "echoCount");
+    "revealField", "preTex", "preTexel", "stateTex", "stateTexel", "stateDt", "stateIter", "echoTex0", "echoTex1",
+    "echoTex2", "echoTex3", "echoAge", "echoCount");
 
 // The echo sampler of `slot`, 0 (newest) .. 3.
 inline EffectUniform EchoSampler(int slot)

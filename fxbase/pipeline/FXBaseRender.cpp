@@ -65,8 +65,8 @@ FrameInput FXBase::StabiliseInput(const FrameInput& host, fx::Size stabilisedSiz
     request.motionParametersExist = config.motionParamsPresent;
     request.size = stabilisedSize;
     request.pairsExist = stabilisedInput.IsComplete() && (!config.motionParamsPresent || reveal.IsComplete());
-    const fx::StabilisationFrame advance = fx::AdvanceStabilisation(
-        pipeline.stabilisation, request, [this](fx::Size size, bool withRevealPair) {
+    const fx::StabilisationFrame advance =
+        fx::AdvanceStabilisation(pipeline.stabilisation, request, [this](fx::Size size, bool withRevealPair) {
             return CreateTemporalPairs(size, stabilisedInput, withRevealPair ? &reveal : nullptr);
         });
     if (!advance.runStabiliser)
@@ -148,8 +148,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     const fx::ScaledOutput scaled = fx::ScaledOutputSize(hostViewport[2], hostViewport[3], renderScale);
 
     MarkPassStage(passTimer, PassStage::Stab);
-    const FrameInput frameInput =
-        StabiliseInput(hostInput, fx::StabilisedInputSize(picture, renderScale, scaled.size));
+    const FrameInput frameInput = StabiliseInput(hostInput, fx::StabilisedInputSize(picture, renderScale, scaled.size));
     mask.inputTexture = frameInput.texture;
     mask.maxUV = frameInput.maxUV;
 
@@ -194,8 +193,8 @@ void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewpo
     in.beatClock = pipeline.barClock.Peek(GetBarPhase());
     if (config.echoCount > 0) {
         MarkPassStage(passTimer, PassStage::Hist);
-        RunEchoCapture(in, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad,
-                       memory, pipeline);
+        RunEchoCapture(in, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad, memory,
+                       pipeline);
     }
     if (config.preEnabled) {
         MarkPassStage(passTimer, PassStage::Pre);
@@ -273,9 +272,9 @@ void FXBase::RunDebris(const GLint hostViewport[4])
     debrisParams.collide = ReadParam(fxparam::kCollide);
     debrisParams.ground = ReadParam(fxparam::kGround);
     debrisParams.inertia = ReadParam(fxparam::kInertia);
-    const DebrisFrameValues values = StartDebrisFrame(debrisParams, config.autoMaterialRow, pipeline.frameStep.dt,
-                                                      debris.Fx().GetWidth(), debris.Fx().GetHeight(),
-                                                      pipeline.debrisClock);
+    const DebrisFrameValues values =
+        StartDebrisFrame(debrisParams, config.autoMaterialRow, pipeline.frameStep.dt, debris.Fx().GetWidth(),
+                         debris.Fx().GetHeight(), pipeline.debrisClock);
     DebrisFieldInputs inputs;
     inputs.maskField = fields.maskField.Current().GetTextureID();
     inputs.physicsField = fields.physics.Current().GetTextureID();

@@ -5,8 +5,7 @@
 #include <utility>
 
 PhysicsTargets::PhysicsTargets(PhysicsTargets&& other) noexcept
-    : framebuffers(std::exchange(other.framebuffers, {})),
-      physicsTextures(std::exchange(other.physicsTextures, {})),
+    : framebuffers(std::exchange(other.framebuffers, {})), physicsTextures(std::exchange(other.physicsTextures, {})),
       springTextures(std::exchange(other.springTextures, {}))
 {
 }
@@ -88,11 +87,10 @@ bool FieldTargets::Create(fx::Size size, bool withMotionField)
 {
     Release();
     const GLsizei w = size.width, h = size.height;
-    const bool created = mask.Initialise(w, h, GL_RGBA16F) && blur.Initialise(w, h, GL_RGBA16F) &&
-                         maskField.Create(w, h, GL_RGBA16F) &&
-                         (!withMotionField || motionField.Create(w, h, GL_RGBA16F)) &&
-                         physics.Create(w, h, GL_RGBA16F) && spring.Create(w, h, GL_RGBA16F) &&
-                         physicsOwn.Create(physics, spring);
+    const bool created =
+        mask.Initialise(w, h, GL_RGBA16F) && blur.Initialise(w, h, GL_RGBA16F) && maskField.Create(w, h, GL_RGBA16F) &&
+        (!withMotionField || motionField.Create(w, h, GL_RGBA16F)) && physics.Create(w, h, GL_RGBA16F) &&
+        spring.Create(w, h, GL_RGBA16F) && physicsOwn.Create(physics, spring);
     if (!created) {
         Release();
         return false;

@@ -2,15 +2,13 @@
 
 #include "fxbase/pipeline/EffectMemoryRules.h"
 
-MainPassBinding::MainPassBinding(const fx::UniformLocations& uniforms_, const MainPassInputs& in)
-    : uniforms(uniforms_)
+MainPassBinding::MainPassBinding(const fx::UniformLocations& uniforms_, const MainPassInputs& in) : uniforms(uniforms_)
 {
     Bind(EffectUniform::InputTexture, mainunit::kInput, in.inputTexture);
     uniforms.Set(EffectUniform::MaxUV, in.maxUV.x, in.maxUV.y);
     uniforms.Set(EffectUniform::FieldTexel, in.fieldTexel.x, in.fieldTexel.y);
     if (in.targetResolution)
-        uniforms.Set(EffectUniform::Resolution, float(in.targetResolution->width),
-                     float(in.targetResolution->height));
+        uniforms.Set(EffectUniform::Resolution, float(in.targetResolution->width), float(in.targetResolution->height));
     Bind(EffectUniform::MaskField, mainunit::kMaskField, in.maskField);
     uniforms.Set(EffectUniform::BeatClock, in.beatClock);
     Bind(EffectUniform::MotionField, mainunit::kMotionField, in.motionField);

@@ -3,8 +3,7 @@
 #include "fxbase/pipeline/EffectProgramUniforms.h"
 
 MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program, const FXConfig& config,
-                                             const EffectMemoryTargets& targets, const PipelineState& state,
-                                             double now)
+                                             const EffectMemoryTargets& targets, const PipelineState& state, double now)
 {
     for (int slot = 0; slot < fx::kMaxEchoMembers; ++slot)
         program.Set(EchoSampler(slot), int(mainunit::kEcho0) + slot);

@@ -73,8 +73,8 @@ float RenderScale(std::optional<float> optionValue, int viewportWidth, int viewp
 bool RendersScaled(float renderScale);
 
 struct ScaledOutput {
-    Size size;              // each side at least kMinScaledSide
-    int unclampedHeight = 0;  // lroundf(viewport height x scale), for the pre-target rule
+    Size size;               // each side at least kMinScaledSide
+    int unclampedHeight = 0; // lroundf(viewport height x scale), for the pre-target rule
 };
 ScaledOutput ScaledOutputSize(int viewportWidth, int viewportHeight, float renderScale);
 
@@ -95,15 +95,14 @@ inline constexpr int kMinBudgetSide = 8;
 // and non-positive budgets (no limit), leave the size unchanged.
 Size FitPixelBudget(int width, int height, double budget);
 
-inline constexpr double kDefaultPreBudget = 1036800.0;  // 1440 x 720
+inline constexpr double kDefaultPreBudget = 1036800.0; // 1440 x 720
 inline constexpr double kMinPreBudget = 4096.0;
 inline constexpr float kDefaultPreScale = 0.5f;
 // The pre pass keeps at least this many lines on outputs taller than it.
 inline constexpr int kPreMinLines = 720;
 
 // Pre target size from the scaled output; a fixed size (width above 0) wins.
-Size PreTargetSize(const ScaledOutput& scaledOutput, float preScale, double preBudget,
-                   Size fixedSize = {});
+Size PreTargetSize(const ScaledOutput& scaledOutput, float preScale, double preBudget, Size fixedSize = {});
 
 // ---- Main-pass routing --------------------------------------------------------------------
 
@@ -155,4 +154,4 @@ struct BarClock {
     float Peek(float barPhase) const { return bars + barPhase; }
 };
 
-}  // namespace fx
+} // namespace fx

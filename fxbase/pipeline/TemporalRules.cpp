@@ -45,7 +45,10 @@ bool ConsumeWarmUp(int& warmUp)
 
 // ---- Edge smoothing ------------------------------------------------------------------------
 
-float EdgeSmooth(std::optional<float> edgeSmooth) { return ValueOr(edgeSmooth, kDefaultEdgeSmooth); }
+float EdgeSmooth(std::optional<float> edgeSmooth)
+{
+    return ValueOr(edgeSmooth, kDefaultEdgeSmooth);
+}
 
 float StabiliserBlendFloor(float edgeSmooth, float dt)
 {
@@ -68,14 +71,15 @@ bool InputStabilisationWanted(std::optional<float> scope, float edgeSmooth)
 
 // ---- Motion ---------------------------------------------------------------------------------
 
-bool MotionHistoryWanted(bool motionParametersExist, std::optional<float> motionMode,
-                         std::optional<float> motion)
+bool MotionHistoryWanted(bool motionParametersExist, std::optional<float> motionMode, std::optional<float> motion)
 {
-    return motionParametersExist && motionMode.value_or(0.0f) > kOptionHalf &&
-           motion.value_or(1.0f) > kMotionOnAbove;
+    return motionParametersExist && motionMode.value_or(0.0f) > kOptionHalf && motion.value_or(1.0f) > kMotionOnAbove;
 }
 
-float MotionPassSens(std::optional<float> motionSens) { return Sens(motionSens, kMotionPassDefaultSens); }
+float MotionPassSens(std::optional<float> motionSens)
+{
+    return Sens(motionSens, kMotionPassDefaultSens);
+}
 
 float RevealThreshold(std::optional<float> motionSens)
 {

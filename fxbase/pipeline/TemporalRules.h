@@ -16,11 +16,17 @@ namespace fx {
 inline constexpr int kColdFrames = 2;
 
 // True when a pass whose warm-up counter is `warmUp` runs warm (its `warm` uniform is 1).
-inline bool IsWarm(int warmUp) { return warmUp <= 0; }
+inline bool IsWarm(int warmUp)
+{
+    return warmUp <= 0;
+}
 // For a pass about to run: whether it runs warm; then counts the counter down towards 0.
 bool ConsumeWarmUp(int& warmUp);
 // The `warm` uniform value.
-inline float WarmUniform(bool warm) { return warm ? 1.0f : 0.0f; }
+inline float WarmUniform(bool warm)
+{
+    return warm ? 1.0f : 0.0f;
+}
 
 // ---- Edge smoothing ------------------------------------------------------------------------
 
@@ -54,8 +60,7 @@ inline constexpr float kMotionOnAbove = 0.001f;
 
 // M: the framework's motion parameters exist, `Motion_Mode` selects "Motion" (0 when
 // missing) and `Motion` is above 0.001 (1 when missing).
-bool MotionHistoryWanted(bool motionParametersExist, std::optional<float> motionMode,
-                         std::optional<float> motion);
+bool MotionHistoryWanted(bool motionParametersExist, std::optional<float> motionMode, std::optional<float> motion);
 
 // `sens` of the motion pass: `Motion_Sens` (0.5 when missing), clamped to 0..1 because the
 // pass extrapolates its threshold from it.
@@ -83,10 +88,10 @@ struct StabilisationState {
 };
 
 struct StabilisationRequest {
-    bool stabilise = false;           // S
-    bool history = false;             // M
+    bool stabilise = false; // S
+    bool history = false;   // M
     bool motionParametersExist = false;
-    Size size;                        // StabilisedInputSize of this frame
+    Size size; // StabilisedInputSize of this frame
     // The stabilised input pair is complete, and so is the reveal pair when the motion
     // parameters exist.
     bool pairsExist = false;
@@ -100,7 +105,7 @@ using RecreateTemporalPairs = std::function<bool(Size size, bool withRevealPair)
 struct StabilisationFrame {
     bool runStabiliser = false; // false: the frame keeps the host's input
     bool stabiliserWarm = false;
-    bool runReveal = false;     // right after the stabiliser
+    bool runReveal = false; // right after the stabiliser
     bool revealWarm = false;
 };
 

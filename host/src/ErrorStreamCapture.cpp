@@ -17,7 +17,9 @@ constexpr size_t kReadBytes = 4096;
 // it, everything written before has been read. Waiting for the end of the pipe instead
 // would wait for ever on a plug-in that kept a copy of descriptor 2 or handed one to a
 // process of its own. Control characters around it keep it out of any text.
-constexpr std::string_view kEndMark = "\x1e\x1f" "ffglhost: end of captured output" "\x1f\x1e";
+constexpr std::string_view kEndMark = "\x1e\x1f"
+                                      "ffglhost: end of captured output"
+                                      "\x1f\x1e";
 
 // How long a dying process waits for the reader to print what is left: long enough for a
 // burst of lines, short enough that a reader that cannot go on (the crash was its own)
@@ -77,8 +79,8 @@ Expected<std::unique_ptr<ErrorStreamCapture>> ErrorStreamCapture::Start()
         new ErrorStreamCapture(saved, original, terminal, pipe->readEnd, pipe->writeEnd)));
 }
 
-ErrorStreamCapture::ErrorStreamCapture(int savedDescriptor, std::FILE* original, bool originalIsTerminal,
-                                       int readEnd, int writeEnd)
+ErrorStreamCapture::ErrorStreamCapture(int savedDescriptor, std::FILE* original, bool originalIsTerminal, int readEnd,
+                                       int writeEnd)
     : m_savedDescriptor(savedDescriptor), m_original(original), m_originalIsTerminal(originalIsTerminal),
       m_readEnd(readEnd), m_writeEnd(writeEnd)
 {

@@ -42,8 +42,14 @@ struct Point {
     double y = 0.0;
 };
 
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point operator*(double s, Point a) { return {s * a.x, s * a.y}; }
+Point operator+(Point a, Point b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Point operator*(double s, Point a)
+{
+    return {s * a.x, s * a.y};
+}
 
 // The unit vector hanging straight down, turned by angle (positive: towards +x).
 Point Hanging(double angle)

@@ -9,10 +9,14 @@ namespace ffglhost {
 std::string PluginTypeName(uint32_t typeCode)
 {
     switch (typeCode) {
-    case FF_EFFECT: return "effect";
-    case FF_SOURCE: return "source";
-    case FF_MIXER: return "mixer";
-    default: return "type " + std::to_string(typeCode);
+    case FF_EFFECT:
+        return "effect";
+    case FF_SOURCE:
+        return "source";
+    case FF_MIXER:
+        return "mixer";
+    default:
+        return "type " + std::to_string(typeCode);
     }
 }
 
@@ -30,29 +34,46 @@ ParameterKind ParameterKindFromTypeCode(uint32_t typeCode)
     case FF_TYPE_BRIGHTNESS:
     case FF_TYPE_ALPHA:
         return ParameterKind::Range;
-    case FF_TYPE_OPTION: return ParameterKind::Option;
-    case FF_TYPE_BOOLEAN: return ParameterKind::Boolean;
-    case FF_TYPE_EVENT: return ParameterKind::Event;
-    case FF_TYPE_INTEGER: return ParameterKind::Integer;
-    case FF_TYPE_TEXT: return ParameterKind::Text;
-    case FF_TYPE_FILE: return ParameterKind::File;
-    case FF_TYPE_BUFFER: return ParameterKind::Buffer;
-    default: return ParameterKind::Unknown;
+    case FF_TYPE_OPTION:
+        return ParameterKind::Option;
+    case FF_TYPE_BOOLEAN:
+        return ParameterKind::Boolean;
+    case FF_TYPE_EVENT:
+        return ParameterKind::Event;
+    case FF_TYPE_INTEGER:
+        return ParameterKind::Integer;
+    case FF_TYPE_TEXT:
+        return ParameterKind::Text;
+    case FF_TYPE_FILE:
+        return ParameterKind::File;
+    case FF_TYPE_BUFFER:
+        return ParameterKind::Buffer;
+    default:
+        return ParameterKind::Unknown;
     }
 }
 
 const char* ParameterKindName(ParameterKind kind)
 {
     switch (kind) {
-    case ParameterKind::Range: return "range";
-    case ParameterKind::Option: return "option";
-    case ParameterKind::Boolean: return "boolean";
-    case ParameterKind::Event: return "event";
-    case ParameterKind::Integer: return "integer";
-    case ParameterKind::Text: return "text";
-    case ParameterKind::File: return "file";
-    case ParameterKind::Buffer: return "buffer";
-    case ParameterKind::Unknown: break;
+    case ParameterKind::Range:
+        return "range";
+    case ParameterKind::Option:
+        return "option";
+    case ParameterKind::Boolean:
+        return "boolean";
+    case ParameterKind::Event:
+        return "event";
+    case ParameterKind::Integer:
+        return "integer";
+    case ParameterKind::Text:
+        return "text";
+    case ParameterKind::File:
+        return "file";
+    case ParameterKind::Buffer:
+        return "buffer";
+    case ParameterKind::Unknown:
+        break;
     }
     return "unknown";
 }

@@ -107,8 +107,8 @@ LoadResult PluginLibrary::Load(const std::string& path, LoadOptions options)
 
     const uint32_t initialised = plugMain(FF_INITIALISE_V2, FFMixedFromUInt(0), nullptr).UIntValue;
     if (initialised != FF_SUCCESS) {
-        std::string message = "plug-in initialisation failed: " + path + " (INITIALISE_V2 answered " +
-                              HexCode(initialised) + ")";
+        std::string message =
+            "plug-in initialisation failed: " + path + " (INITIALISE_V2 answered " + HexCode(initialised) + ")";
         const std::vector<std::string> lines = log->Lines();
         if (!lines.empty())
             message += "; the plug-in logged: " + lines.back();
@@ -175,4 +175,3 @@ void PluginLibrary::CompleteDisplayNames(void* instance)
 }
 
 } // namespace ffglhost
-

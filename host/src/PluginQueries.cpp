@@ -105,8 +105,8 @@ std::vector<ParameterInfo> ReadParameterTable(FF_Main_FuncPtr plugMain)
             const uint32_t labels = QueryIndex(plugMain, FF_GET_NUM_PARAMETER_ELEMENTS, index).UIntValue;
             for (uint32_t element = 0; labels != FF_FAIL && element < labels; ++element) {
                 const GetParameterElementNameStruct nameRequest{index, element};
-                const char* label = TextAnswer(
-                    Query(plugMain, FF_GET_PARAMETER_ELEMENT_NAME, FFMixedFromPointer(&nameRequest)));
+                const char* label =
+                    TextAnswer(Query(plugMain, FF_GET_PARAMETER_ELEMENT_NAME, FFMixedFromPointer(&nameRequest)));
                 const GetParameterElementValueStruct valueRequest{index, element};
                 const float value =
                     FFMixedToFloat(Query(plugMain, FF_GET_PARAMETER_ELEMENT_VALUE, FFMixedFromPointer(&valueRequest)));

@@ -64,9 +64,8 @@ private:
 class ScopedFramebufferBinding {
 public:
     ScopedFramebufferBinding(GLenum target, GLuint framebuffer)
-        : m_target(target),
-          m_previous(CurrentInteger(target == GL_READ_FRAMEBUFFER ? GL_READ_FRAMEBUFFER_BINDING
-                                                                  : GL_DRAW_FRAMEBUFFER_BINDING))
+        : m_target(target), m_previous(CurrentInteger(target == GL_READ_FRAMEBUFFER ? GL_READ_FRAMEBUFFER_BINDING
+                                                                                    : GL_DRAW_FRAMEBUFFER_BINDING))
     {
         glBindFramebuffer(m_target, framebuffer);
     }

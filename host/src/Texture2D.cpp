@@ -41,8 +41,8 @@ Texture2D Texture2D::Create(uint32_t width, uint32_t height, PixelFormat format)
     ScopedPixelStore rowLength(GL_UNPACK_ROW_LENGTH, 0);
     // GL leaves a new texture's content undefined; start from known zeros.
     const std::vector<uint8_t> zeros(size_t(width) * height * kRgbaChannels, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat(format), static_cast<GLsizei>(width), static_cast<GLsizei>(height),
-                 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat(format), static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

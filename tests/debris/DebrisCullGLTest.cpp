@@ -66,15 +66,20 @@ Reach ReachOf(const Piece& p, const DebrisFrameValues& v)
     Reach r;
     r.x = 0.5 * aspect + (p.s0[0] * aspect - 0.5 * aspect) * persp;
     r.y = 0.5 + (p.s0[1] - 0.5) * persp;
-    r.ext = p.s2[0] * persp * (1 + 8 * m.stretch * speed) * (1 + m.expand) * 1.7 + 0.2 * m.flutA +
-            1.5 * speed * v.dt;
+    r.ext = p.s2[0] * persp * (1 + 8 * m.stretch * speed) * (1 + m.expand) * 1.7 + 0.2 * m.flutA + 1.5 * speed * v.dt;
     return r;
 }
 
 // A piece casts its contact shadow on pixels below 0.08 of the height while it is less than
 // 0.2 above the floor line at 0.03; it acts within its reach unless its life is over.
-bool NearFloorLine(const Piece& p, double v) { return v < 0.08 && p.s0[1] - 0.03 < 0.2; }
-bool Alive(const Piece& p) { return !(p.s1[0] <= 0.0f); } // a NaN life is not over
+bool NearFloorLine(const Piece& p, double v)
+{
+    return v < 0.08 && p.s0[1] - 0.03 < 0.2;
+}
+bool Alive(const Piece& p)
+{
+    return !(p.s1[0] <= 0.0f);
+} // a NaN life is not over
 
 bool ActsAt(const Piece& p, const Reach& r, double u, double v)
 {
@@ -217,8 +222,8 @@ TEST_F(DebrisCullTest, ListsHoldEveryPieceAPixelOfTheTileNeedsAndNoneFarBeyond)
                         ++acting;
                         const int tile = int(v * kTilesY) * kTilesX + int(u * kTilesX);
                         if (!lists[size_t(tile)][size_t(i)] && ++missing <= 5)
-                            ADD_FAILURE() << width << "x" << height << " pixel (" << x << ", " << y << "): piece "
-                                          << i << " acts there but tile " << tile << " does not list it";
+                            ADD_FAILURE() << width << "x" << height << " pixel (" << x << ", " << y << "): piece " << i
+                                          << " acts there but tile " << tile << " does not list it";
                     }
             }
             EXPECT_EQ(missing, 0) << width << "x" << height;
@@ -269,8 +274,7 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
     const std::vector<Case> cases = {
         // Centred to the right of the tile, level with it: the reach ends just past the
         // tile's right edge (listed) or just short of it (not listed).
-        {"reach just past the edge", Live((right + gap) / kAspect, 0.6, sizeFor(gap * 1.00002)),
-         {{2, 2}, {3, 2}}},
+        {"reach just past the edge", Live((right + gap) / kAspect, 0.6, sizeFor(gap * 1.00002)), {{2, 2}, {3, 2}}},
         {"reach just short of the edge", Live((right + gap) / kAspect, 0.6, sizeFor(gap * 0.99)), {{3, 2}}},
         // Diagonally off the tile's top right corner: only the corner is within reach.
         {"reach just past the corner",
@@ -293,9 +297,8 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
         for (int ty = 0; ty < kTilesY; ++ty)
             for (int tx = 0; tx < kTilesX; ++tx) {
                 const TileList& list = lists[size_t(ty * kTilesX + tx)];
-                const bool expected =
-                    (ty == 0 && c.piece.s0[1] - 0.03 < 0.2) ||
-                    std::count(c.listedIn.begin(), c.listedIn.end(), std::array<int, 2>{tx, ty}) > 0;
+                const bool expected = (ty == 0 && c.piece.s0[1] - 0.03 < 0.2) ||
+                                      std::count(c.listedIn.begin(), c.listedIn.end(), std::array<int, 2>{tx, ty}) > 0;
                 EXPECT_EQ(list[size_t(index)], expected) << "tile (" << tx << ", " << ty << ")";
                 for (int other = 0; other < kDebrisPieces; ++other)
                     ASSERT_TRUE(other == index || !list[size_t(other)]) << "free slot " << other;
@@ -321,12 +324,13 @@ TEST_F(DebrisCullTest, RenderingWithTheListsGivesThePictureOfVisitingEveryPiece)
 {
     const Image fx = debristest::QuantiseToBytes(debristest::MakeImage(kFxWidth, kFxHeight, [](double u, double v) {
         const double a = u < 0.3 ? 0.0 : u > 0.6 ? 1.0 : (u - 0.3) / 0.3;
-        return std::array<float, 4>{float(a * (0.5 + 0.5 * std::sin(7 * u))), float(a * v), float(a * 0.4),
-                                    float(a)};
+        return std::array<float, 4>{float(a * (0.5 + 0.5 * std::sin(7 * u))), float(a * v), float(a * 0.4), float(a)};
     }));
-    const Image atlas = debristest::QuantiseToBytes(debristest::MakeImage(kAtlasWidth, kAtlasHeight, [](double u, double v) {
-        return std::array<float, 4>{float(u), float(0.5 + 0.5 * std::cos(20 * v)), float(u * v), float(0.5 + 0.5 * v)};
-    }));
+    const Image atlas =
+        debristest::QuantiseToBytes(debristest::MakeImage(kAtlasWidth, kAtlasHeight, [](double u, double v) {
+            return std::array<float, 4>{float(u), float(0.5 + 0.5 * std::cos(20 * v)), float(u * v),
+                                        float(0.5 + 0.5 * v)};
+        }));
     DebrisTargets targets;
     ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
     debristest::WriteBytes(targets.Fx(), fx);

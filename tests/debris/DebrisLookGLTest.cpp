@@ -73,13 +73,13 @@ Image Atlas()
 }
 
 struct Placement {
-    float x, y;      // uv
-    float vx, vy;    // uv per second
+    float x, y;   // uv
+    float vx, vy; // uv per second
     float life;
-    float angle;     // radians
-    float tilt;      // radians; beyond pi / 2 the piece shows its back
-    float z;         // depth: negative in front of the body, positive far back
-    float size;      // half-extent, frame heights
+    float angle; // radians
+    float tilt;  // radians; beyond pi / 2 the piece shows its back
+    float z;     // depth: negative in front of the body, positive far back
+    float size;  // half-extent, frame heights
     float phase;
 };
 
@@ -95,7 +95,7 @@ Piece Make(const Placement& p)
 
 struct LookCase {
     const char* name;
-    int row; // material row: its shape and its uniforms
+    int row;   // material row: its shape and its uniforms
     int index; // the piece's slot, which picks its tile
     Placement placement;
     float ptime = 1.37f;
@@ -148,8 +148,8 @@ Expected ExpectedAt(const Pool& pool, double u, double v, const debrisref::LookP
         for (int channel = 0; channel < 4; ++channel) {
             std::array<double, 4> most{};
             for (double step : {kByte, -kByte}) {
-                const auto changed =
-                    debrisref::RenderPixel(pool.data(), int(pool.size()), u, v, params, fx, atlas, {read, channel, step});
+                const auto changed = debrisref::RenderPixel(pool.data(), int(pool.size()), u, v, params, fx, atlas,
+                                                            {read, channel, step});
                 for (int ch = 0; ch < 4; ++ch)
                     most[size_t(ch)] = std::max(most[size_t(ch)], std::abs(changed[size_t(ch)] - e.value[size_t(ch)]));
             }
@@ -198,7 +198,8 @@ TEST_P(DebrisLookTest, EveryPixelIsWhatTheShapeLightAndFadeRulesGive)
     values.materialRow = c.row;
     values.material = DebrisMaterialAt(c.row);
     if (values.material.shape == 8) {
-        ASSERT_GE(debrisref::H21(float(c.index), std::floor(15.0f * c.ptime)), 0.19f) << "the block must not flicker out";
+        ASSERT_GE(debrisref::H21(float(c.index), std::floor(15.0f * c.ptime)), 0.19f)
+            << "the block must not flicker out";
     }
 
     Pool pool{};
@@ -258,6 +259,8 @@ TEST_P(DebrisLookTest, EveryPixelIsWhatTheShapeLightAndFadeRulesGive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DebrisLookTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LookCase>& paramInfo) { return std::string(paramInfo.param.name); });
+                         [](const ::testing::TestParamInfo<LookCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 } // namespace

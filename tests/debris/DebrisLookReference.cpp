@@ -16,22 +16,64 @@ struct C4 {
     double r = 0, g = 0, b = 0, a = 0;
 };
 
-V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
-V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
-V2 operator*(V2 a, double s) { return {a.x * s, a.y * s}; }
-double Dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
-double Length(V2 a) { return std::sqrt(Dot(a, a)); }
+V2 operator+(V2 a, V2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+V2 operator-(V2 a, V2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+V2 operator*(V2 a, double s)
+{
+    return {a.x * s, a.y * s};
+}
+double Dot(V2 a, V2 b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+double Length(V2 a)
+{
+    return std::sqrt(Dot(a, a));
+}
 
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-V3 operator*(V3 a, V3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Mix(V3 a, V3 b, double t) { return a * (1 - t) + b * t; }
-V3 Grey(double g) { return {g, g, g}; }
+V3 operator+(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator*(V3 a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+V3 operator*(V3 a, V3 b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+double Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 Mix(V3 a, V3 b, double t)
+{
+    return a * (1 - t) + b * t;
+}
+V3 Grey(double g)
+{
+    return {g, g, g};
+}
 
-C4 operator+(C4 a, C4 b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
-C4 operator*(C4 a, double s) { return {a.r * s, a.g * s, a.b * s, a.a * s}; }
-C4 Over(C4 top, C4 under) { return top + under * (1 - top.a); }
+C4 operator+(C4 a, C4 b)
+{
+    return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+}
+C4 operator*(C4 a, double s)
+{
+    return {a.r * s, a.g * s, a.b * s, a.a * s};
+}
+C4 Over(C4 top, C4 under)
+{
+    return top + under * (1 - top.a);
+}
 
 double Smoothstep(double e0, double e1, double x)
 {
@@ -39,7 +81,10 @@ double Smoothstep(double e0, double e1, double x)
     return t * t * (3 - 2 * t);
 }
 
-double Fract(double x) { return x - std::floor(x); }
+double Fract(double x)
+{
+    return x - std::floor(x);
+}
 
 // Camera distance in frame heights, and the key light of the 3D look.
 constexpr double kCamera = 2.0;
@@ -69,7 +114,10 @@ double Highlight(V3 n, double exponent)
     return std::pow(std::max(mirrored.z, 0.0), exponent);
 }
 
-bool Shiny(int shape) { return shape == 1 || shape == 3 || shape == 8; }
+bool Shiny(int shape)
+{
+    return shape == 1 || shape == 3 || shape == 8;
+}
 
 } // namespace
 
@@ -188,7 +236,8 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             const double sides = 3 + std::floor(3 * Fract(0.37 * ph));
             const double th = SafeAtan(lf.y, lf.x) + ph;
             const double wedge = 6.28318 / sides;
-            const double rp = std::cos(3.14159 / sides) / std::cos(th - wedge * std::floor(th / wedge) - 3.14159 / sides);
+            const double rp =
+                std::cos(3.14159 / sides) / std::cos(th - wedge * std::floor(th / wedge) - 3.14159 / sides);
             const double r = Length(lf);
             cover = 1 - Smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
             thick = Smoothstep(0.82 * rp - 0.1 - 0.35 * (1 - fore), 0.82 * rp - 0.02, r);
@@ -219,7 +268,8 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             const V3 body = Unpremultiply(tileCentre(), Grey(0.6));
             const V3 nd{0.9 * q.x, 0.9 * q.y, std::sqrt(std::max(1 - 0.81 * Dot(q, q), 0.0))};
             const double rim = std::pow(1 - nd.z, 3);
-            const V3 col = Mix(body * 1.05 + Grey(0.08), env + body * 0.6 + Grey(0.25), rim) + Grey(1.6 * Highlight(nd, 50));
+            const V3 col =
+                Mix(body * 1.05 + Grey(0.08), env + body * 0.6 + Grey(0.25), rim) + Grey(1.6 * Highlight(nd, 50));
             c = {col.x, col.y, col.z, 0.85 + 0.15 * rim};
             n = nd;
             dif = 1;

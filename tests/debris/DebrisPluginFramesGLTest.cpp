@@ -63,8 +63,8 @@ struct Setting {
 // pieces are torn from marks), no dashes and no scribble (the scribble is drawn across the
 // frame whatever the picture holds), and no temporal smoothing of the mask (so that the
 // empty picture empties the mask field at once).
-const std::vector<Setting> kCommon = {{"Render_Scale", 1.0f}, {"Edge_Smooth", 0.0f}, {"Stars", 1.0f},
-                                      {"Lines", 0.0f},        {"Scribble", 0.0f}};
+const std::vector<Setting> kCommon = {
+    {"Render_Scale", 1.0f}, {"Edge_Smooth", 0.0f}, {"Stars", 1.0f}, {"Lines", 0.0f}, {"Scribble", 0.0f}};
 
 class DebrisPluginFrames : public testsupport::GlTest {
 protected:
@@ -134,7 +134,10 @@ protected:
     Texture2D input_, empty_; // empty_ stays transparent black
 };
 
-const float* Pixel(const Frame& f, size_t i) { return &f[i * 4]; }
+const float* Pixel(const Frame& f, size_t i)
+{
+    return &f[i * 4];
+}
 
 // Pixels where the frames differ by more than `by` in some channel.
 int Differing(const Frame& a, const Frame& b, float by)
@@ -189,8 +192,8 @@ TEST_P(EveryMaterial, PiecesShowInTheEffectsColoursStopExactlyAndResumeFromTheFr
         const Frame paused = Draw(a, frame);
         const Frame& expected = without[size_t(frame)];
         EXPECT_TRUE(paused == expected) << "frame " << frame << ": " << Differing(paused, expected, 0.0f)
-                                    << " pixels differ from the frames without debris, the first at pixel "
-                                    << FirstDifference(paused, expected);
+                                        << " pixels differ from the frames without debris, the first at pixel "
+                                        << FirstDifference(paused, expected);
     }
 
     // Back on: the frozen pool, one step on, over an empty picture, is what B shows one
@@ -204,8 +207,8 @@ TEST_P(EveryMaterial, PiecesShowInTheEffectsColoursStopExactlyAndResumeFromTheFr
         covered += Pixel(carried, i)[3] > 0.05f ? 1 : 0;
     EXPECT_GT(covered, 20) << "the pool carried over from the walk must show";
     EXPECT_TRUE(resumed == carried) << Differing(resumed, carried, 0.0f)
-                                << " pixels differ from the pool that never paused, the first at pixel "
-                                << FirstDifference(resumed, carried);
+                                    << " pixels differ from the pool that never paused, the first at pixel "
+                                    << FirstDifference(resumed, carried);
 
     // C has the same pieces as B: wherever one shows something so does the other. Their
     // colours differ where the tiles hold marks, greener where B tore green marks. Pieces

@@ -6,8 +6,8 @@
 
 namespace debrisref {
 
-const char* const kValueNames[16] = {"pos.x", "pos.y", "vel.x", "vel.y", "life", "grav", "ang", "spin",
-                                     "size", "phase", "spawned", "lifeS", "z", "vz", "tilt", "tspd"};
+const char* const kValueNames[16] = {"pos.x", "pos.y", "vel.x",   "vel.y", "life", "grav", "ang",  "spin",
+                                     "size",  "phase", "spawned", "lifeS", "z",    "vz",   "tilt", "tspd"};
 
 namespace {
 
@@ -19,12 +19,30 @@ float Fract(float x)
 struct V2 {
     double x = 0, y = 0;
 };
-V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
-V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
-V2 operator*(V2 a, double s) { return {a.x * s, a.y * s}; }
-V2 operator*(V2 a, V2 b) { return {a.x * b.x, a.y * b.y}; }
-double Dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
-double Length(V2 a) { return std::sqrt(Dot(a, a)); }
+V2 operator+(V2 a, V2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+V2 operator-(V2 a, V2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+V2 operator*(V2 a, double s)
+{
+    return {a.x * s, a.y * s};
+}
+V2 operator*(V2 a, V2 b)
+{
+    return {a.x * b.x, a.y * b.y};
+}
+double Dot(V2 a, V2 b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+double Length(V2 a)
+{
+    return std::sqrt(Dot(a, a));
+}
 
 double Smoothstep(double e0, double e1, double x)
 {
@@ -202,10 +220,9 @@ StepResult Step(int i, const Piece& old, const SimParams& p, const SimFields& f,
         life -= dt / (double(m.life) * lifeS);
         if (life <= 0.0)
             ev.aged = true;
-        const bool outside = cc.Less(pos.x, -0.2, tol.value, "pos.x < -0.2") ||
-                             cc.Less(1.2, pos.x, tol.value, "pos.x > 1.2") ||
-                             cc.Less(pos.y, -0.2, tol.value, "pos.y < -0.2") ||
-                             cc.Less(1.35, pos.y, tol.value, "pos.y > 1.35");
+        const bool outside =
+            cc.Less(pos.x, -0.2, tol.value, "pos.x < -0.2") || cc.Less(1.2, pos.x, tol.value, "pos.x > 1.2") ||
+            cc.Less(pos.y, -0.2, tol.value, "pos.y < -0.2") || cc.Less(1.35, pos.y, tol.value, "pos.y > 1.35");
         if (outside) {
             ev.leftFrame = true;
             life = 0.0;
@@ -237,8 +254,8 @@ StepResult Step(int i, const Piece& old, const SimParams& p, const SimFields& f,
                 if (drip && cc.Less(0.25, H21(fi + 3.0f, 2.3f * p.seed), tol.hash, "drip gate"))
                     continue;
 
-                const double hx = H21(fi, p.seed + 7.0f), hy = H21(fi + 9.0f, p.seed),
-                             hz = H21(p.seed, 3.0f * fi), hw = H21(0.7f * p.seed, fi + 11.0f);
+                const double hx = H21(fi, p.seed + 7.0f), hy = H21(fi + 9.0f, p.seed), hz = H21(p.seed, 3.0f * fi),
+                             hw = H21(0.7f * p.seed, fi + 11.0f);
                 const double strong = Smoothstep(0.15, 1.2, spd);
 
                 pos = c;
@@ -246,8 +263,10 @@ StepResult Step(int i, const Piece& old, const SimParams& p, const SimFields& f,
                 if (drip) {
                     vel = {0.0, -0.05};
                 } else {
-                    vel = base + nout * (m.pop * (0.6 + 0.8 * hz) * (0.5 + strong)) * V2{1.0 / aspect, 1.0} * double(p.inertia) +
-                          V2{hx - 0.5, hy - 0.5} * V2{0.14 / aspect, 0.14} * (0.5 + strong);
+                    vel =
+                        base +
+                        nout * (m.pop * (0.6 + 0.8 * hz) * (0.5 + strong)) * V2{1.0 / aspect, 1.0} * double(p.inertia) +
+                        V2{hx - 0.5, hy - 0.5} * V2{0.14 / aspect, 0.14} * (0.5 + strong);
                 }
                 z = 0.0;
                 vz = drip ? 0.0 : (hw - 0.5) * 2.0 * (1.8 * m.pop + 0.15) * (0.4 + strong) * p.inertia;

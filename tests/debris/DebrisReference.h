@@ -42,7 +42,10 @@ struct Piece {
     std::array<float, 4> s1{}; // life, grav, ang, spin
     std::array<float, 4> s2{}; // size, phase, spawned, lifeS
     std::array<float, 4> s3{}; // z, vz, tilt, tspd
-    float Value(int k) const { return k < 4 ? s0[size_t(k)] : k < 8 ? s1[size_t(k - 4)] : k < 12 ? s2[size_t(k - 8)] : s3[size_t(k - 12)]; }
+    float Value(int k) const
+    {
+        return k < 4 ? s0[size_t(k)] : k < 8 ? s1[size_t(k - 4)] : k < 12 ? s2[size_t(k - 8)] : s3[size_t(k - 12)];
+    }
 };
 extern const char* const kValueNames[16];
 
@@ -67,8 +70,8 @@ struct SimFields {
 
 // What happened to a piece, for checking that a fixture exercises a rule at all.
 struct Events {
-    bool spawned = false, drip = false, bodyContact = false, bodyHit = false, floorContact = false,
-         wallHit = false, aged = false, leftFrame = false, spawnTried = false;
+    bool spawned = false, drip = false, bodyContact = false, bodyHit = false, floorContact = false, wallHit = false,
+         aged = false, leftFrame = false, spawnTried = false;
 };
 
 class CloseCalls {
@@ -83,10 +86,10 @@ private:
 };
 
 struct Tolerances {
-    double hash = 1e-6;   // hash against a threshold: the hash is exact, the threshold float
-    double field = 1e-5;  // values read from float fields with linear filtering
+    double hash = 1e-6;      // hash against a threshold: the hash is exact, the threshold float
+    double field = 1e-5;     // values read from float fields with linear filtering
     double byteField = 4e-3; // values read from RGBA8 textures (8-bit filter weights)
-    double value = 1e-5;  // values computed through exp, division, ...
+    double value = 1e-5;     // values computed through exp, division, ...
 };
 
 struct StepResult {

@@ -107,8 +107,14 @@ private:
 };
 
 // Pixel (x, y) of the output in P space (uv.x x aspect, uv.y).
-double PX(int x) { return (x + 0.5) / kWidth * kAspect; }
-double PY(int y) { return (y + 0.5) / kHeight; }
+double PX(int x)
+{
+    return (x + 0.5) / kWidth * kAspect;
+}
+double PY(int y)
+{
+    return (y + 0.5) / kHeight;
+}
 
 // Screen centre of a piece at depth z, as the camera projects it.
 std::array<double, 2> ScreenCentre(const Piece& p)
@@ -155,8 +161,8 @@ TEST_F(DebrisRenderTest, WithoutLivePiecesTheEffectShowsUnchangedFloorLineInclud
                     const auto expected = fx.Sample((x + 0.5) / kWidth, (y + 0.5) / kHeight);
                     for (int ch = 0; ch < 4; ++ch)
                         if (!(std::abs(out.at(x, y)[ch] - expected[size_t(ch)]) <= c.tolerance) && ++failures <= 4)
-                            ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << ch << ": " << out.at(x, y)[ch]
-                                          << " instead of " << expected[size_t(ch)];
+                            ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << ch << ": "
+                                          << out.at(x, y)[ch] << " instead of " << expected[size_t(ch)];
                 }
             EXPECT_EQ(failures, 0);
         }
@@ -185,9 +191,10 @@ TEST_F(DebrisRenderTest, ANewbornPieceCarriesTheEffectAroundItsSpawnPointAndKeep
     }));
     debristest::WriteBytes(rig.targets.Fx(), fx);
     // The atlas copy the frame starts from: a marker per tile.
-    const Image marker = debristest::QuantiseToBytes(debristest::MakeImage(kAtlasWidth, kAtlasHeight, [](double u, double v) {
-        return std::array<float, 4>{float(u), float(v), 0.25f, 0.5f};
-    }));
+    const Image marker =
+        debristest::QuantiseToBytes(debristest::MakeImage(kAtlasWidth, kAtlasHeight, [](double u, double v) {
+            return std::array<float, 4>{float(u), float(v), 0.25f, 0.5f};
+        }));
     debristest::WriteBytes(rig.targets.Atlas(), marker);
 
     DebrisParams params;
@@ -280,7 +287,8 @@ TEST_F(DebrisRenderTest, PiecesInFrontCoverAnOpaqueEffectAndPiecesBehindStayHidd
         float z;
         bool inFront;
     };
-    for (const Case c : {Case{-0.5f, true}, Case{-0.06f, true}, Case{-0.04f, false}, Case{0.0f, false}, Case{0.5f, false}}) {
+    for (const Case c :
+         {Case{-0.5f, true}, Case{-0.06f, true}, Case{-0.04f, false}, Case{0.0f, false}, Case{0.5f, false}}) {
         SCOPED_TRACE("z " + std::to_string(c.z));
         // A black block across the edge of the effect, at rest and in full life: its coverage
         // is 1 inside the block times the depth-of-field loss 1 - 0.35 x clamp(0.35 |z|).
@@ -365,8 +373,8 @@ TEST_F(DebrisRenderTest, HigherPiecesLieOverLowerOnes)
 TEST_F(DebrisRenderTest, GlowShowsOverTransparencyWithItsBrightestChannelAsAlpha)
 {
     const Image fx = Uniform(kWidth, kHeight, {0, 0, 0, 0});
-    const Image atlas = debristest::QuantiseToBytes(
-        debristest::MakeImage(kAtlasWidth, kAtlasHeight, [](double u, double v) {
+    const Image atlas =
+        debristest::QuantiseToBytes(debristest::MakeImage(kAtlasWidth, kAtlasHeight, [](double u, double v) {
             return std::array<float, 4>{float(0.9 * u), float(0.8 * v), 0.3f, 1.0f};
         }));
     RenderRig rig;
@@ -479,7 +487,8 @@ TEST_F(DebrisRenderTest, RandomStatesNeverGiveAlphaAboveOneOrColourAboveAlpha)
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x) {
                     const float* o = out.at(x, y);
-                    ASSERT_TRUE(std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2]) && std::isfinite(o[3]))
+                    ASSERT_TRUE(std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2]) &&
+                                std::isfinite(o[3]))
                         << "pixel " << x << ", " << y;
                     ASSERT_GE(o[3], 0.0f);
                     ASSERT_LE(o[3], 1.0f);
@@ -511,8 +520,7 @@ TEST_F(DebrisRenderTest, ADebrisFrameDrawsIntoTheHostViewportAndHandsBackTheGlSt
     debristest::WriteBytes(targets.Fx(), fx);
 
     // The host draws into part of a larger framebuffer.
-    ffglhost::Framebuffer host =
-        ffglhost::Framebuffer::Create(44, 30, ffglhost::PixelFormat::RGBA32F).Take();
+    ffglhost::Framebuffer host = ffglhost::Framebuffer::Create(44, 30, ffglhost::PixelFormat::RGBA32F).Take();
     host.Clear(0.25f, 0.5f, 0.75f, 1.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
     const GLint hostViewport[4] = {6, 4, 32, 18};
@@ -537,8 +545,8 @@ TEST_F(DebrisRenderTest, ADebrisFrameDrawsIntoTheHostViewportAndHandsBackTheGlSt
             const float* o = &out[(size_t(y) * 44 + size_t(x)) * 4];
             const bool inViewport = x >= 6 && x < 38 && y >= 4 && y < 22;
             const std::array<float, 4> expected =
-                inViewport ? std::array<float, 4>{fx.at(x - 6, y - 4)[0], fx.at(x - 6, y - 4)[1], fx.at(x - 6, y - 4)[2],
-                                                  fx.at(x - 6, y - 4)[3]}
+                inViewport ? std::array<float, 4>{fx.at(x - 6, y - 4)[0], fx.at(x - 6, y - 4)[1],
+                                                  fx.at(x - 6, y - 4)[2], fx.at(x - 6, y - 4)[3]}
                            : std::array<float, 4>{0.25f, 0.5f, 0.75f, 1.0f};
             for (int ch = 0; ch < 4; ++ch)
                 ASSERT_NEAR(o[ch], expected[size_t(ch)], 2e-6) << "pixel " << x << ", " << y;

@@ -63,12 +63,13 @@ struct Performer {
     double Distance(double u, double v) const
     {
         const double px = u * kAspect, py = v;
-        double d = Segment(px, py, x, y, x, y + 0.28) - 0.09;                    // torso
-        d = std::min(d, std::hypot(px - x, py - y - 0.4) - 0.07);                // head
+        double d = Segment(px, py, x, y, x, y + 0.28) - 0.09;     // torso
+        d = std::min(d, std::hypot(px - x, py - y - 0.4) - 0.07); // head
         const double sx = x, sy = y + 0.24;
-        for (double side : {-1.0, 1.0})                                          // arms
-            d = std::min(d, Segment(px, py, sx, sy, sx + side * 0.22 * std::cos(arm), sy + 0.22 * std::sin(side * arm)) - 0.035);
-        d = std::min(d, Segment(px, py, x - 0.05, y, x - 0.08, 0.0) - 0.04);     // legs
+        for (double side : {-1.0, 1.0}) // arms
+            d = std::min(
+                d, Segment(px, py, sx, sy, sx + side * 0.22 * std::cos(arm), sy + 0.22 * std::sin(side * arm)) - 0.035);
+        d = std::min(d, Segment(px, py, x - 0.05, y, x - 0.08, 0.0) - 0.04); // legs
         d = std::min(d, Segment(px, py, x + 0.05, y, x + 0.08, 0.0) - 0.04);
         return d;
     }
@@ -197,7 +198,8 @@ TEST_F(DebrisReviewTest, EveryMaterialLeavesAPictureForReview)
                     const float background[3] = {0.12f, 0.12f, 0.14f};
                     uint8_t* px = &montage[((size_t(oy + y) * kWidth * 2) + size_t(ox + x)) * 3];
                     for (int ch = 0; ch < 3; ++ch)
-                        px[ch] = uint8_t(std::lround(std::clamp(o[ch] + background[ch] * (1 - o[3]), 0.0f, 1.0f) * 255));
+                        px[ch] =
+                            uint8_t(std::lround(std::clamp(o[ch] + background[ch] * (1 - o[3]), 0.0f, 1.0f) * 255));
                 }
             ++capture;
         }

@@ -1,6 +1,5 @@
 #include "DebrisRig.h"
 
-
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffglhost/PixelReadBack.h"
 
@@ -17,7 +16,8 @@ const Programs& SharedPrograms()
     static Programs* programs = [] {
         auto* p = new Programs;
         p->ok = p->simulation.Compile(DebrisSimulationProgram()) && p->atlasCapture.Compile(AtlasCaptureProgram()) &&
-                p->cull.Compile(DebrisCullProgram()) && p->render.Compile(DebrisRenderProgram()) && p->quad.Initialise();
+                p->cull.Compile(DebrisCullProgram()) && p->render.Compile(DebrisRenderProgram()) &&
+                p->quad.Initialise();
         return p;
     }();
     return *programs;

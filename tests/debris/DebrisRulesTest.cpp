@@ -56,8 +56,8 @@ const SheetLine kSheet[] = {
 
 TEST(DebrisMaterialTest, EveryRowHoldsTheValuesOfTheMaterialSheet)
 {
-    const char* const labels[10] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
-                                    "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"};
+    const char* const labels[10] = {"Fragment", "Solid", "Leaf Paper", "Water",     "Viscous",
+                                    "Gas Fire", "Light", "Sparks",     "Sand Dust", "Digital"};
     ASSERT_EQ(std::size(kSheet), 23u) << "a row carries 23 values";
     for (int row = 0; row < kDebrisMaterialCount; ++row) {
         const DebrisMaterial& material = DebrisMaterials()[size_t(row)];
@@ -76,21 +76,17 @@ TEST(DebrisMaterialTest, TheMaterialOptionSelectsARow)
         int row;
     };
     const Case cases[] = {
-        {2.0f, 2, 0},      // "Fragment", the first row
-        {6.0f, 2, 4},      // "Viscous"
-        {11.0f, 2, 9},     // "Digital", the last row
-        {12.0f, 2, 9},     // beyond the list: clamped
-        {1.0f, 2, 2},      // "Auto" with the effect's row
-        {1.0f, 7, 7},
-        {1.0f, 12, 9},     // an automatic row out of range is clamped as well
-        {1.0f, -3, 0},
-        {1.4f, 5, 5},      // rounded to the nearest option: still "Auto"
-        {1.6f, 5, 0},      // ... now "Fragment"
-        {4.5f, 0, 3},      // halves round away from zero: 5, "Water"
-        {0.0f, 4, 0},      // "None": debris does not run, any row will do
-        {std::nullopt, 4, 0},
-        {nan, 4, 0},
-        {1e9f, 2, 9},
+        {2.0f, 2, 0},                        // "Fragment", the first row
+        {6.0f, 2, 4},                        // "Viscous"
+        {11.0f, 2, 9},                       // "Digital", the last row
+        {12.0f, 2, 9},                       // beyond the list: clamped
+        {1.0f, 2, 2},                        // "Auto" with the effect's row
+        {1.0f, 7, 7},         {1.0f, 12, 9}, // an automatic row out of range is clamped as well
+        {1.0f, -3, 0},        {1.4f, 5, 5},  // rounded to the nearest option: still "Auto"
+        {1.6f, 5, 0},                        // ... now "Fragment"
+        {4.5f, 0, 3},                        // halves round away from zero: 5, "Water"
+        {0.0f, 4, 0},                        // "None": debris does not run, any row will do
+        {std::nullopt, 4, 0}, {nan, 4, 0},   {1e9f, 2, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "option " << (c.option ? std::to_string(*c.option) : "missing") << " auto "

@@ -91,12 +91,15 @@ Scene MovingBody()
 Scene EverythingQualifies(float vx, float vy)
 {
     Scene s;
-    s.mask = debristest::MakeImage(kFieldWidth, kFieldHeight,
-                                   [](double, double) { return std::array<float, 4>{0.0f, 0.0f, 0.5f, 0.5f}; });
-    s.phys = debristest::MakeImage(kFieldWidth, kFieldHeight,
-                                   [&](double, double) { return std::array<float, 4>{vx, vy, 0.0f, 0.0f}; });
-    s.motion = debristest::MakeImage(kFieldWidth, kFieldHeight,
-                                     [](double, double) { return std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f}; });
+    s.mask = debristest::MakeImage(kFieldWidth, kFieldHeight, [](double, double) {
+        return std::array<float, 4>{0.0f, 0.0f, 0.5f, 0.5f};
+    });
+    s.phys = debristest::MakeImage(kFieldWidth, kFieldHeight, [&](double, double) {
+        return std::array<float, 4>{vx, vy, 0.0f, 0.0f};
+    });
+    s.motion = debristest::MakeImage(kFieldWidth, kFieldHeight, [](double, double) {
+        return std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f};
+    });
     s.fx = debristest::QuantiseToBytes(debristest::MakeImage(kFxWidth, kFxHeight, OpaqueColour));
     return s;
 }
@@ -199,11 +202,22 @@ double Tolerance(int value, double model, bool bodyHit)
 {
     const double hit = bodyHit ? 3.0 : 1.0;
     switch (value) {
-    case 0: case 1: return 5e-5 + 1e-5 * std::abs(model);                               // pos
-    case 12: case 13: return 2e-5 + 1e-5 * std::abs(model);                             // z, vz
-    case 2: case 3: return (1e-4 + 1e-4 * std::abs(model)) * hit;                       // vel
-    case 6: case 7: case 14: case 15: return (2e-4 + 1e-4 * std::abs(model)) * hit;     // ang, spin, tilt, tspd
-    default: return 1e-5 + 1e-5 * std::abs(model);                                      // life, grav, size, ...
+    case 0:
+    case 1:
+        return 5e-5 + 1e-5 * std::abs(model); // pos
+    case 12:
+    case 13:
+        return 2e-5 + 1e-5 * std::abs(model); // z, vz
+    case 2:
+    case 3:
+        return (1e-4 + 1e-4 * std::abs(model)) * hit; // vel
+    case 6:
+    case 7:
+    case 14:
+    case 15:
+        return (2e-4 + 1e-4 * std::abs(model)) * hit; // ang, spin, tilt, tspd
+    default:
+        return 1e-5 + 1e-5 * std::abs(model); // life, grav, size, ...
     }
 }
 
@@ -225,14 +239,19 @@ void ExpectMatchesModel(const std::vector<PieceReport>& reports, Stats& stats)
 {
     for (const PieceReport& r : reports) {
         const debrisref::Events& e = r.model.events;
-        for (auto [name, happened] : {std::pair{"spawned", e.spawned}, {"drip", e.drip}, {"body contact", e.bodyContact},
-                                      {"body hit", e.bodyHit}, {"floor", e.floorContact}, {"wall", e.wallHit},
-                                      {"aged out", e.aged}, {"left frame", e.leftFrame}})
+        for (auto [name, happened] : {std::pair{"spawned", e.spawned},
+                                      {"drip", e.drip},
+                                      {"body contact", e.bodyContact},
+                                      {"body hit", e.bodyHit},
+                                      {"floor", e.floorContact},
+                                      {"wall", e.wallHit},
+                                      {"aged out", e.aged},
+                                      {"left frame", e.leftFrame}})
             stats.events[name] += happened ? 1 : 0;
         if (r.model.closeCalls.Any()) {
             if (++stats.closeCalls <= 12)
-                stats.closeCallList += "\n  frame " + std::to_string(r.frame) + " piece " + std::to_string(r.index) + ": " +
-                                   r.model.closeCalls.Describe();
+                stats.closeCallList += "\n  frame " + std::to_string(r.frame) + " piece " + std::to_string(r.index) +
+                                       ": " + r.model.closeCalls.Describe();
             continue;
         }
         ++stats.compared;
@@ -288,20 +307,20 @@ Pool HandPlacedPool()
 {
     Pool pool{};
     const float cx = 0.5f, cy = 0.5f;
-    pool[0] = LivePiece(cx - 0.12f / kAspect, cy, 0.6f, 0.0f, 0.5f);  // inside, moving inwards: hit
-    pool[1] = LivePiece(cx + 0.14f / kAspect, cy, 0.4f, 0.1f, 0.5f);  // inside, moving outwards: pushed only
-    pool[2] = LivePiece(0.2f, 0.02f, 0.3f, -0.8f, 0.6f);              // below the floor, falling: bounces
-    pool[3] = LivePiece(0.8f, 0.04f, 0.2f, 0.0f, 0.6f);               // resting on the floor: slides
-    pool[4] = LivePiece(-0.01f, 0.7f, -0.5f, 0.0f, 0.6f);             // past the left wall
-    pool[5] = LivePiece(1.01f, 0.7f, 0.5f, 0.2f, 0.6f);               // past the right wall
-    pool[6] = LivePiece(0.3f, 0.9f, 0.0f, 0.0f, 0.001f);              // ages out this frame
-    pool[7] = LivePiece(0.5f, 1.34f, 0.0f, 2.0f, 0.6f);               // leaves through the top
-    pool[8] = LivePiece(cx, cy + 0.1f, 0.0f, -0.5f, 0.5f);            // inside but in front of the body
+    pool[0] = LivePiece(cx - 0.12f / kAspect, cy, 0.6f, 0.0f, 0.5f); // inside, moving inwards: hit
+    pool[1] = LivePiece(cx + 0.14f / kAspect, cy, 0.4f, 0.1f, 0.5f); // inside, moving outwards: pushed only
+    pool[2] = LivePiece(0.2f, 0.02f, 0.3f, -0.8f, 0.6f);             // below the floor, falling: bounces
+    pool[3] = LivePiece(0.8f, 0.04f, 0.2f, 0.0f, 0.6f);              // resting on the floor: slides
+    pool[4] = LivePiece(-0.01f, 0.7f, -0.5f, 0.0f, 0.6f);            // past the left wall
+    pool[5] = LivePiece(1.01f, 0.7f, 0.5f, 0.2f, 0.6f);              // past the right wall
+    pool[6] = LivePiece(0.3f, 0.9f, 0.0f, 0.0f, 0.001f);             // ages out this frame
+    pool[7] = LivePiece(0.5f, 1.34f, 0.0f, 2.0f, 0.6f);              // leaves through the top
+    pool[8] = LivePiece(cx, cy + 0.1f, 0.0f, -0.5f, 0.5f);           // inside but in front of the body
     pool[8].s3[0] = 0.5f;
-    pool[9] = LivePiece(cx - 0.1f / kAspect, cy, 0.5f, 0.0f, 0.99f);  // inside but too young to collide
-    pool[10] = LivePiece(0.6f, 0.01f, 0.0f, -0.2f, 0.6f, 0.02f);      // nearly weightless: no floor
-    pool[11] = LivePiece(0.4f, 0.3f, 0.1f, 0.2f, 0.7f, 0.0f, 0.0f);   // zero size, zero gravity
-    pool[11].s2[3] = 0.05f;                                           // life-span factor reads as 1
+    pool[9] = LivePiece(cx - 0.1f / kAspect, cy, 0.5f, 0.0f, 0.99f); // inside but too young to collide
+    pool[10] = LivePiece(0.6f, 0.01f, 0.0f, -0.2f, 0.6f, 0.02f);     // nearly weightless: no floor
+    pool[11] = LivePiece(0.4f, 0.3f, 0.1f, 0.2f, 0.7f, 0.0f, 0.0f);  // zero size, zero gravity
+    pool[11].s2[3] = 0.05f;                                          // life-span factor reads as 1
     return pool;
 }
 
@@ -367,7 +386,8 @@ TEST_F(DebrisSimulationTest, APieceThatDiesThisFrameCannotRespawnInIt)
     // Pieces that will age out or leave the frame during the first step.
     Pool pool{};
     for (int i = 0; i < kDebrisPieces; ++i)
-        pool[size_t(i)] = i % 2 ? LivePiece(0.5f, 0.5f, 0.0f, 0.0f, 0.0005f) : LivePiece(0.5f, 1.349f, 0.0f, 3.0f, 0.9f);
+        pool[size_t(i)] =
+            i % 2 ? LivePiece(0.5f, 0.5f, 0.0f, 0.0f, 0.0005f) : LivePiece(0.5f, 1.349f, 0.0f, 3.0f, 0.9f);
     sim.SetPool(pool);
     Stats stats;
     const std::vector<PieceReport> dying = sim.Step(Params(row), 1.0f / 60);
@@ -394,10 +414,10 @@ TEST_F(DebrisSimulationTest, SpawnAttemptsFollowTheGateAndStopAtNinetyFivePercen
         float rate; // min(amount x 0.6 x mSpawn, 0.95)
     };
     const Case cases[] = {
-        {8, 1.0f, 0.95f},   // Sand Dust: 1 x 0.6 x 3 = 1.8
-        {3, 1.0f, 0.95f},   // Water: 1.32
-        {0, 0.5f, 0.3f},    // Fragment
-        {5, 0.25f, 0.18f},  // Gas Fire
+        {8, 1.0f, 0.95f},  // Sand Dust: 1 x 0.6 x 3 = 1.8
+        {3, 1.0f, 0.95f},  // Water: 1.32
+        {0, 0.5f, 0.3f},   // Fragment
+        {5, 0.25f, 0.18f}, // Gas Fire
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(DebrisMaterials()[size_t(c.row)].name) + " amount " + std::to_string(c.amount));
@@ -532,7 +552,8 @@ TEST_F(DebrisSimulationTest, GroundBelowHalfTurnsTheFloorOffButNotTheWalls)
         float ground;
         bool floor;
     };
-    for (const Case c : {Case{1.0f, true}, Case{0.51f, true}, Case{0.5f, false}, Case{0.4f, false}, Case{0.0f, false}}) {
+    for (const Case c :
+         {Case{1.0f, true}, Case{0.51f, true}, Case{0.5f, false}, Case{0.4f, false}, Case{0.0f, false}}) {
         SCOPED_TRACE("Ground " + std::to_string(c.ground));
         DebrisParams params = Params(1, 0.0f);
         params.ground = c.ground;

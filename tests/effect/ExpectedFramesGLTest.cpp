@@ -96,11 +96,11 @@ Sequence DebrisSequence(const char* name, const char* material)
 }
 
 const std::vector<Sequence> kDebris = {
-    DebrisSequence("debris-fragment", "Fragment"),   DebrisSequence("debris-solid", "Solid"),
+    DebrisSequence("debris-fragment", "Fragment"),     DebrisSequence("debris-solid", "Solid"),
     DebrisSequence("debris-leaf-paper", "Leaf Paper"), DebrisSequence("debris-water", "Water"),
-    DebrisSequence("debris-viscous", "Viscous"),     DebrisSequence("debris-gas-fire", "Gas Fire"),
-    DebrisSequence("debris-light", "Light"),         DebrisSequence("debris-sparks", "Sparks"),
-    DebrisSequence("debris-sand-dust", "Sand Dust"), DebrisSequence("debris-digital", "Digital"),
+    DebrisSequence("debris-viscous", "Viscous"),       DebrisSequence("debris-gas-fire", "Gas Fire"),
+    DebrisSequence("debris-light", "Light"),           DebrisSequence("debris-sparks", "Sparks"),
+    DebrisSequence("debris-sand-dust", "Sand Dust"),   DebrisSequence("debris-digital", "Digital"),
 };
 
 // A third of the way, two thirds and the last frame.

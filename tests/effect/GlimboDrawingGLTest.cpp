@@ -73,7 +73,8 @@ void main()
 // ---- synthetic scenes -----------------------------------------------------------------
 
 // An image whose texel (x, y) holds f(u, v) at the texel's centre.
-template <typename F> Image Sampled(int w, int h, F f)
+template <typename F>
+Image Sampled(int w, int h, F f)
 {
     Image img(w, h);
     for (int y = 0; y < h; ++y)
@@ -83,7 +84,8 @@ template <typename F> Image Sampled(int w, int h, F f)
 }
 
 // A mask field whose large blur is b(u, v) and that has no person in it.
-template <typename B> Image BlurOnlyField(B b)
+template <typename B>
+Image BlurOnlyField(B b)
 {
     return Sampled(64, 36, [&](float u, float v) { return vec4(0.0f, 0.0f, b(u, v), 0.0f); });
 }
@@ -122,7 +124,7 @@ Image PerformerPicture(int w, int h)
 // 16:9 sizes whose pixel centres never fall on a cell border (at 90 pixels row 40 would).
 struct Scene {
     int w = 192, h = 108;
-    Image input;   // same size as the frame: every pixel reads its own texel
+    Image input; // same size as the frame: every pixel reads its own texel
     Image field;
 };
 
@@ -286,9 +288,11 @@ protected:
 std::string Describe(const CellMark& m)
 {
     std::ostringstream os;
-    os << (m.kind == MarkKind::Star ? "star" : m.kind == MarkKind::Dash ? "dash" : "no mark") << " centre ("
-       << m.centre.x << ", " << m.centre.y << ") zone " << m.zone << " h (" << m.h.x << ", " << m.h.y << ", " << m.h.z
-       << ")";
+    os << (m.kind == MarkKind::Star   ? "star"
+           : m.kind == MarkKind::Dash ? "dash"
+                                      : "no mark")
+       << " centre (" << m.centre.x << ", " << m.centre.y << ") zone " << m.zone << " h (" << m.h.x << ", " << m.h.y
+       << ", " << m.h.z << ")";
     if (m.kind == MarkKind::Star)
         os << (m.filled ? " filled" : " outline") << (m.white ? " white" : " mark colour") << " r " << m.radius;
     if (m.kind == MarkKind::Dash)

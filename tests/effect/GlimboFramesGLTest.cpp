@@ -51,15 +51,22 @@ float BodyDistance(vec2 uv)
     return (std::sqrt(x * x + y * y) - 1.0f) * 0.2f;
 }
 
-vec2 PixelUV(int x, int y) { return {(float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH}; }
+vec2 PixelUV(int x, int y)
+{
+    return {(float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH};
+}
 
 // Warm colours only, so that the mark colour (blue at the default hue) and the white of
 // the outline stand out.
-vec3 PerformerColour(vec2 uv) { return {0.95f - 0.3f * uv.y, 0.35f + 0.4f * uv.x, 0.1f + 0.15f * uv.y}; }
+vec3 PerformerColour(vec2 uv)
+{
+    return {0.95f - 0.3f * uv.y, 0.35f + 0.4f * uv.x, 0.1f + 0.15f * uv.y};
+}
 
 // A body of the signed distance `pixels(x, y)` (pixels, negative inside), opaque inside
 // with a one-pixel soft edge; premultiplied bytes, rows bottom to top.
-template <typename D> std::vector<uint8_t> BodyBytes(D pixels)
+template <typename D>
+std::vector<uint8_t> BodyBytes(D pixels)
 {
     std::vector<uint8_t> rgba;
     for (int y = 0; y < kH; ++y)
@@ -361,8 +368,9 @@ TEST_F(GlimboFrames, OutlineBandNarrowsSteadilyToNothing)
         const float allowed = ringShare * std::max(1.0f, (outlines[i] - outlines[i - 1]) / kOutlineStep);
         EXPECT_LE(shares[i] - shares[i - 1], allowed);
     }
-    EXPECT_GT(shares.back(), 2.0f * shares[std::size_t(std::find(std::begin(outlines), std::end(outlines), 0.1201f) -
-                                                    std::begin(outlines))])
+    EXPECT_GT(
+        shares.back(),
+        2.0f * shares[std::size_t(std::find(std::begin(outlines), std::end(outlines), 0.1201f) - std::begin(outlines))])
         << "the band keeps widening above 0.12";
 }
 
@@ -653,9 +661,8 @@ TEST_F(GlimboFrames, PictureInALargerTextureDrawsAsATightOne)
                     float worst = 0.0f;
                     for (std::size_t i = 0; i < tight.size(); ++i)
                         worst = std::max(worst, std::fabs(tight[i] - inBig[i]));
-                    EXPECT_TRUE(changed.empty())
-                        << changed.size() << " pixels differ by up to " << worst << ", the first at "
-                        << changed[0].first << ", " << changed[0].second;
+                    EXPECT_TRUE(changed.empty()) << changed.size() << " pixels differ by up to " << worst
+                                                 << ", the first at " << changed[0].first << ", " << changed[0].second;
                 }
             }
         }

@@ -74,12 +74,18 @@ vec3 TextbookRgb(vec3 hsv)
     const float f = h - float(i);
     const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (i) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
+    case 0:
+        return {v, t, p};
+    case 1:
+        return {q, v, p};
+    case 2:
+        return {p, v, t};
+    case 3:
+        return {p, q, v};
+    case 4:
+        return {t, p, v};
+    default:
+        return {v, p, q};
     }
 }
 
@@ -126,8 +132,8 @@ protected:
         const ffglhost::Texture2D argTexture = glimbotest::Upload(row);
         program_->SetInt("helper", helper);
         program_->SetFloat("time", in_.time);
-        const Image out = glimbotest::Render(*program_, row.w, 1,
-                                             {{"helperArgs", argTexture.Id()}, {"inputTexture", input_.Id()}});
+        const Image out =
+            glimbotest::Render(*program_, row.w, 1, {{"helperArgs", argTexture.Id()}, {"inputTexture", input_.Id()}});
         std::vector<vec4> results;
         for (int i = 0; i < row.w; ++i)
             results.push_back(out.fetch(i, 0));
@@ -145,9 +151,10 @@ protected:
 
 TEST_F(GlimboHelpers, HsvConversionsAgreeWithTheTextbook)
 {
-    const std::vector<vec4> colours = {{1, 0, 0, 0},     {0, 1, 0, 0},       {0, 0, 1, 0},     {1, 0, 0.2f, 0},
-                                       {0.3f, 0.3f, 0.3f, 0}, {0, 0, 0, 0},   {1, 1, 1, 0},     {0.9f, 0.6f, 0.1f, 0},
-                                       {0.2f, 0.8f, 0.5f, 0}, {0.25f, 0.1f, 0.7f, 0}, {0.6f, 0.6f, 0.1f, 0}};
+    const std::vector<vec4> colours = {{1, 0, 0, 0},           {0, 1, 0, 0},          {0, 0, 1, 0},
+                                       {1, 0, 0.2f, 0},        {0.3f, 0.3f, 0.3f, 0}, {0, 0, 0, 0},
+                                       {1, 1, 1, 0},           {0.9f, 0.6f, 0.1f, 0}, {0.2f, 0.8f, 0.5f, 0},
+                                       {0.25f, 0.1f, 0.7f, 0}, {0.6f, 0.6f, 0.1f, 0}};
     const std::vector<vec4> hsv = Run(0, colours);
     for (std::size_t i = 0; i < colours.size(); ++i) {
         SCOPED_TRACE("colour " + std::to_string(i));
@@ -166,15 +173,18 @@ TEST_F(GlimboHelpers, HsvConversionsAgreeWithTheTextbook)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const vec3 expected = TextbookRgb(args[i].rgb());
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(rgb[i][c], expected[c], 1e-5f) << "hsv (" << args[i].x << ", " << args[i].y << ", "
-                                                       << args[i].z << ") channel " << c;
+            EXPECT_NEAR(rgb[i][c], expected[c], 1e-5f)
+                << "hsv (" << args[i].x << ", " << args[i].y << ", " << args[i].z << ") channel " << c;
     }
 }
 
 TEST_F(GlimboHelpers, HueColourAndContrast)
 {
-    const std::vector<vec4> args = {{0.66f, 0.8f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.2f, 1.0f}, {1.4f, 0.5f, 0.9f, 0.5f},
-                                    {-0.25f, 0.3f, 0.75f, 2.0f}, {0.5f, 0.0f, 0.45f, -0.25f}};
+    const std::vector<vec4> args = {{0.66f, 0.8f, 0.5f, 0.0f},
+                                    {0.0f, 1.0f, 0.2f, 1.0f},
+                                    {1.4f, 0.5f, 0.9f, 0.5f},
+                                    {-0.25f, 0.3f, 0.75f, 2.0f},
+                                    {0.5f, 0.0f, 0.45f, -0.25f}};
     const std::vector<vec4> got = Run(2, args);
     for (std::size_t i = 0; i < args.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
@@ -192,7 +202,7 @@ TEST_F(GlimboHelpers, EdgeStrengthAndSoftBlurOfTheInput)
 {
     // Points on the picture's brightness step, in flat parts, at its border (taps clamp)
     // and on the fading coverage; radii in pixels of the 320 x 180 frame.
-    const std::vector<vec4> args = {{0.5f, 0.5f, 1.0f, 3.0f},   {0.3f, 0.7f, 2.0f, 6.0f}, {0.2f, 0.2f, 1.5f, 2.0f},
+    const std::vector<vec4> args = {{0.5f, 0.5f, 1.0f, 3.0f},   {0.3f, 0.7f, 2.0f, 6.0f},  {0.2f, 0.2f, 1.5f, 2.0f},
                                     {0.02f, 0.5f, 4.0f, 10.0f}, {0.97f, 0.9f, 3.0f, 4.0f}, {0.61f, 0.4f, 0.5f, 1.0f}};
     const std::vector<vec4> got = Run(3, args);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -233,8 +243,8 @@ TEST_F(GlimboHelpers, CellularNoiseBoilClockAndGrain)
     // (see the shader library tests), hence the tolerance. tick: whole steps of r per
     // second. grain: hash21 of the pixel, shifted each frame, around 0.
     in_.time = 2.19f; // fract(13.7 t) is small: grain hashes small arguments, where rounding stays small
-    const std::vector<vec4> args = {{0.5f, 0.5f, 8.0f, 1.0f},  {2.3f, -1.7f, 24.0f, 0.2f}, {-3.1f, 4.9f, 0.0f, 0.5f},
-                                    {5.0f, 5.0f, 1.0f, 2.0f},  {0.99f, 0.01f, 7.5f, 1.0f}, {-0.5f, -6.25f, 3.0f, 0.0f}};
+    const std::vector<vec4> args = {{0.5f, 0.5f, 8.0f, 1.0f}, {2.3f, -1.7f, 24.0f, 0.2f}, {-3.1f, 4.9f, 0.0f, 0.5f},
+                                    {5.0f, 5.0f, 1.0f, 2.0f}, {0.99f, 0.01f, 7.5f, 1.0f}, {-0.5f, -6.25f, 3.0f, 0.0f}};
     const std::vector<vec4> got = Run(4, args);
     for (std::size_t i = 0; i < args.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));

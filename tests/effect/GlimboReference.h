@@ -37,7 +37,10 @@ constexpr float kOutlineReach = 0.25f;
 // Where the outer level reaches 0.47 and the fade has no room left.
 constexpr float kOutlineMeet = 0.12f;
 
-inline float OutlineOuterLevel(float outline) { return kOutlineSilhouette - kOutlineReach * outline; }
+inline float OutlineOuterLevel(float outline)
+{
+    return kOutlineSilhouette - kOutlineReach * outline;
+}
 
 // The band's strength at large blur `blur`, before the person mask takes the body out.
 // From 0.12 down there is no room for the fade: the band ends at its outer level, which
@@ -55,9 +58,9 @@ inline float OutlineBand(float outline, float blur)
 // hashes; a test may hand in the values the GPU's own hashes produced for the same
 // arguments, because the hashes amplify float rounding (they are checked on their own).
 struct Randoms {
-    std::function<vec3(vec2 cid)> cell;  // hash32(cid + bt * 0.13)
-    vec2 jitter{0.0f, 0.0f};             // hash22((bt, 1))
-    float scribble = 0.0f;               // hash11(bt * 0.1 + 2)
+    std::function<vec3(vec2 cid)> cell; // hash32(cid + bt * 0.13)
+    vec2 jitter{0.0f, 0.0f};            // hash22((bt, 1))
+    float scribble = 0.0f;              // hash11(bt * 0.1 + 2)
 
     static Randoms Cpu(float bt)
     {
@@ -69,7 +72,10 @@ struct Randoms {
     }
 };
 
-inline float BoilTick(float time, float boil) { return std::floor(time * boil); }
+inline float BoilTick(float time, float boil)
+{
+    return std::floor(time * boil);
+}
 
 // Tracks whether any hard decision of a pixel was taken within `eps` of its threshold.
 struct Certainty {
@@ -111,14 +117,14 @@ enum class MarkKind { None, Star, Dash };
 // What a cell of the mark grid holds for one boil tick.
 struct CellMark {
     MarkKind kind = MarkKind::None;
-    vec3 h;               // the cell's three random numbers
-    vec2 centre;          // P space, inside the middle half of the cell
-    float zone = 0.0f;    // 1 in the ring just outside the body, 0 far away and deep inside
-    float radius = 0.0f;  // star tip radius
-    bool filled = false;  // star drawn with a thick body
-    bool white = false;   // star colour white, else the mark colour
-    vec2 direction;       // dash axis, P space, pointing away from the body
-    bool sure = true;     // no choice within rounding of its threshold
+    vec3 h;              // the cell's three random numbers
+    vec2 centre;         // P space, inside the middle half of the cell
+    float zone = 0.0f;   // 1 in the ring just outside the body, 0 far away and deep inside
+    float radius = 0.0f; // star tip radius
+    bool filled = false; // star drawn with a thick body
+    bool white = false;  // star colour white, else the mark colour
+    vec2 direction;      // dash axis, P space, pointing away from the body
+    bool sure = true;    // no choice within rounding of its threshold
 };
 
 inline CellMark DecideCell(const shref::Inputs& in, const Params& p, vec2 cid, const Randoms& rnd)
@@ -159,7 +165,7 @@ inline CellMark DecideCell(const shref::Inputs& in, const Params& p, vec2 cid, c
 }
 
 struct Pixel {
-    vec4 colour;    // premultiplied, as the effect writes it
+    vec4 colour; // premultiplied, as the effect writes it
     bool sure = true;
 };
 
@@ -215,8 +221,8 @@ inline Pixel EffectPixel(const shref::Inputs& in, const Params& p, const Randoms
         const float along = dot(d, dr);
         const float across = dot(d, vec2(-dr.y, dr.x));
         c.Near(std::fabs(along), kCell * 0.3f, 1e-5f);
-        const float ln = (1.0f - fxSmoothstep(px * 1.2f, px * 2.5f, std::fabs(across))) *
-                         stepf(std::fabs(along), kCell * 0.3f);
+        const float ln =
+            (1.0f - fxSmoothstep(px * 1.2f, px * 2.5f, std::fabs(across))) * stepf(std::fabs(along), kCell * 0.3f);
         col = mixv(col, vec3(1.0f), ln);
         aa = std::max(aa, ln);
     }

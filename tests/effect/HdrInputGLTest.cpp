@@ -42,7 +42,10 @@ constexpr GLuint kHighestTextureName = 1u << 14;
 constexpr int kOwnFloatTextures = 2;
 
 // The body's centre (uv) and half-axes (uv vertically, P units across) at a frame.
-double BodyCentreX(int frame) { return 0.3 + 0.04 * frame; }
+double BodyCentreX(int frame)
+{
+    return 0.3 + 0.04 * frame;
+}
 constexpr double kBodyCentreY = 0.55, kBodyHalfWidth = 0.14, kBodyHalfHeight = 0.3;
 // Its coverage bands: 1.4 and -0.3, in uv rows.
 constexpr double kOverBandLow = 0.72, kOverBandHigh = 0.76, kUnderBandLow = 0.78, kUnderBandHigh = 0.8;
@@ -130,8 +133,8 @@ FloatTextures ScanFloatTextures()
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
         for (std::size_t i = 0; i < texels.size(); ++i)
             if (!std::isfinite(texels[i]) && found.nonFinite++ == 0)
-                found.first = "texture " + std::to_string(name) + " (" + std::to_string(w) + " x " +
-                              std::to_string(h) + ") texel " + std::to_string(i / 4 % std::size_t(w)) + ", " +
+                found.first = "texture " + std::to_string(name) + " (" + std::to_string(w) + " x " + std::to_string(h) +
+                              ") texel " + std::to_string(i / 4 % std::size_t(w)) + ", " +
                               std::to_string(i / 4 / std::size_t(w)) + " holds " + std::to_string(texels[i]);
     }
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));

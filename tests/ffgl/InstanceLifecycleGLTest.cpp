@@ -114,13 +114,11 @@ TEST_F(InstanceTest, EveryHostCallKeepsTheContextContract)
         }
         // Rendering at half size goes through the scaled output target and the final copy.
         ASSERT_TRUE(instance->SetParameter("Render_Scale", 3.0f));
-        ExpectContractKept("PROCESS_OPENGL at 50%", [&] {
-            EXPECT_EQ(instance->ProcessFrame(picture.Input(), framebuffer->Id()), FF_SUCCESS);
-        });
+        ExpectContractKept("PROCESS_OPENGL at 50%",
+                           [&] { EXPECT_EQ(instance->ProcessFrame(picture.Input(), framebuffer->Id()), FF_SUCCESS); });
         ExpectContractKept("RESIZE", [&] { EXPECT_EQ(instance->Resize({0, 0, 24, 12}), FF_SUCCESS); });
-        ExpectContractKept("PROCESS_OPENGL after resize", [&] {
-            EXPECT_EQ(instance->ProcessFrame(picture.Input(), framebuffer->Id()), FF_SUCCESS);
-        });
+        ExpectContractKept("PROCESS_OPENGL after resize",
+                           [&] { EXPECT_EQ(instance->ProcessFrame(picture.Input(), framebuffer->Id()), FF_SUCCESS); });
         ExpectContractKept("DEINSTANTIATE_GL", [&] { instance.reset(); });
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -472,8 +470,9 @@ TEST_F(InstanceTest, BadHostCallsOnAnInstanceFailCleanly)
     EXPECT_EQ(library->Call(FF_GET_INPUT_STATUS, FFMixedFromUInt(0), handle).UIntValue, 1u);
     EXPECT_EQ(library->Call(FF_GET_INPUT_STATUS, FFMixedFromUInt(1), handle).UIntValue, FF_FAIL);
     EXPECT_EQ(library->Call(FF_ENABLE_PLUGIN_CAP, FFMixedFromUInt(FF_CAP_SET_TIME), handle).UIntValue, FF_SUCCESS);
-    EXPECT_EQ(library->Call(FF_ENABLE_PLUGIN_CAP, FFMixedFromUInt(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION), handle).UIntValue,
-              FF_FAIL);
+    EXPECT_EQ(
+        library->Call(FF_ENABLE_PLUGIN_CAP, FFMixedFromUInt(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION), handle).UIntValue,
+        FF_FAIL);
 
     // Frames with null entries, or more inputs than the one it takes, are answered too.
     SmallPicture picture;

@@ -61,29 +61,45 @@ private:
 struct Step {
     enum Kind { Instantiate, Resize, SetValue, SetOption, Frame } kind;
     bool errorPending = false;
-    uint32_t width = 0, height = 0; // Instantiate, Resize
+    uint32_t width = 0, height = 0;  // Instantiate, Resize
     const char* parameter = nullptr; // SetValue, SetOption
     float value = 0.0f;
     const char* label = nullptr;
 };
 
-Step Instantiate(uint32_t w, uint32_t h, bool pending = false) { return {Step::Instantiate, pending, w, h}; }
-Step ResizeTo(uint32_t w, uint32_t h, bool pending = false) { return {Step::Resize, pending, w, h}; }
-Step Set(const char* name, float value, bool pending = false) { return {Step::SetValue, pending, 0, 0, name, value}; }
+Step Instantiate(uint32_t w, uint32_t h, bool pending = false)
+{
+    return {Step::Instantiate, pending, w, h};
+}
+Step ResizeTo(uint32_t w, uint32_t h, bool pending = false)
+{
+    return {Step::Resize, pending, w, h};
+}
+Step Set(const char* name, float value, bool pending = false)
+{
+    return {Step::SetValue, pending, 0, 0, name, value};
+}
 Step Choose(const char* name, const char* label, bool pending = false)
 {
     return {Step::SetOption, pending, 0, 0, name, 0.0f, label};
 }
-Step Frame(bool pending = false) { return {Step::Frame, pending}; }
+Step Frame(bool pending = false)
+{
+    return {Step::Frame, pending};
+}
 
 const char* Describe(Step::Kind kind)
 {
     switch (kind) {
-    case Step::Instantiate: return "INSTANTIATE_GL";
-    case Step::Resize: return "RESIZE";
+    case Step::Instantiate:
+        return "INSTANTIATE_GL";
+    case Step::Resize:
+        return "RESIZE";
     case Step::SetValue:
-    case Step::SetOption: return "SET_PARAMETER";
-    case Step::Frame: return "PROCESS_OPENGL";
+    case Step::SetOption:
+        return "SET_PARAMETER";
+    case Step::Frame:
+        return "PROCESS_OPENGL";
     }
     return "?";
 }
@@ -153,8 +169,8 @@ protected:
                 break;
             }
             // Read once: the host's error when it left one, nothing otherwise.
-            EXPECT_EQ(glGetError(), left) << (pending ? "the host's error was not handed back"
-                                                      : "the plug-in left an error");
+            EXPECT_EQ(glGetError(), left)
+                << (pending ? "the host's error was not handed back" : "the plug-in left an error");
             if (!instance)
                 return frames;
 

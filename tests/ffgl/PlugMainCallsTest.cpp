@@ -117,9 +117,9 @@ TEST_F(PlugMainWithoutContext, OutOfRangeIndicesFail)
         EXPECT_EQ(CallWith(FF_GET_PARAMETER_ELEMENT_VALUE, &element).UIntValue, FF_FAIL);
     }
     // Element indices past the labels, and elements of a range parameter.
-    for (GetParameterElementNameStruct element : {GetParameterElementNameStruct{8, 2},
-                                                  GetParameterElementNameStruct{16, 12},
-                                                  GetParameterElementNameStruct{0, 0}}) {
+    for (GetParameterElementNameStruct element :
+         {GetParameterElementNameStruct{8, 2}, GetParameterElementNameStruct{16, 12},
+          GetParameterElementNameStruct{0, 0}}) {
         EXPECT_EQ(CallWith(FF_GET_PARAMETER_ELEMENT_NAME, &element).PointerValue, nullptr);
         EXPECT_EQ(CallWith(FF_GET_PARAMETER_ELEMENT_VALUE, &element).UIntValue, FF_FAIL);
     }
@@ -127,7 +127,8 @@ TEST_F(PlugMainWithoutContext, OutOfRangeIndicesFail)
 
 TEST_F(PlugMainWithoutContext, NullRecordsFail)
 {
-    for (uint32_t code : {FF_GET_RANGE, FF_GET_PARAM_GROUP, FF_GET_PARAM_DISPLAY_NAME, FF_SET_PARAMETER_ELEMENT_VALUE}) {
+    for (uint32_t code :
+         {FF_GET_RANGE, FF_GET_PARAM_GROUP, FF_GET_PARAM_DISPLAY_NAME, FF_SET_PARAMETER_ELEMENT_VALUE}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(CallWith(code, nullptr).UIntValue, FF_FAIL);
     }
@@ -240,8 +241,8 @@ TEST_F(PlugMainWithoutContext, EveryFunctionCodeFailsWithItsKindOfFailure)
 
 TEST_F(PlugMainWithoutContext, ZeroSizeViewportIsRefused)
 {
-    for (FFGLViewportStruct viewport : {FFGLViewportStruct{0, 0, 0, 0}, FFGLViewportStruct{0, 0, 64, 0},
-                                        FFGLViewportStruct{0, 0, 0, 64}}) {
+    for (FFGLViewportStruct viewport :
+         {FFGLViewportStruct{0, 0, 0, 0}, FFGLViewportStruct{0, 0, 64, 0}, FFGLViewportStruct{0, 0, 0, 64}}) {
         EXPECT_EQ(CallWith(FF_INSTANTIATE_GL, &viewport).PointerValue, nullptr);
     }
 }

@@ -40,9 +40,14 @@ const std::vector<ExpectedParameter> kGlimboParameters = {
     {"Debris", "Debris", FF_TYPE_STANDARD, 0, 1, 0.35f, {}},
     {"Collide", "Collide", FF_TYPE_STANDARD, 0, 1, 1.0f, {}},
     {"Ground", "Ground", FF_TYPE_STANDARD, 0, 1, 1.0f, {}},
-    {"Material", "Material", FF_TYPE_OPTION, 0, 11, 0,
-     {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
-      "Sand Dust", "Digital"}},
+    {"Material",
+     "Material",
+     FF_TYPE_OPTION,
+     0,
+     11,
+     0,
+     {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust",
+      "Digital"}},
     {"Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0, 1, 0.8f, {}},
     {"Inertia", "Inertia", FF_TYPE_STANDARD, 0, 2, 1.0f, {}},
     {"Scope", "Scope", FF_TYPE_OPTION, 0, 1, 1, {"Full Frame", "Person"}},
@@ -90,7 +95,8 @@ TEST_F(GlimboLibrary, IdentityAndCapabilities)
 
 TEST_F(GlimboLibrary, RecordsAreTheRawLayoutHostsRead)
 {
-    const auto* info = static_cast<const PluginInfoStruct*>(library->Call(FF_GET_INFO, FFMixedFromUInt(0)).PointerValue);
+    const auto* info =
+        static_cast<const PluginInfoStruct*>(library->Call(FF_GET_INFO, FFMixedFromUInt(0)).PointerValue);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::string(info->PluginUniqueID, 4), "QX5K");
     // Sixteen characters, NUL-padded after the ten of the name.

@@ -36,18 +36,32 @@ public:
     uint32_t Index(uint32_t count)
     {
         switch (Below(8)) {
-        case 0: return count;
-        case 1: return count + Byte();
-        case 2: return U32();
-        default: return count > 0 ? Byte() % count : 0;
+        case 0:
+            return count;
+        case 1:
+            return count + Byte();
+        case 2:
+            return U32();
+        default:
+            return count > 0 ? Byte() % count : 0;
         }
     }
 
     // Any float bit pattern, with the values that break arithmetic more often than chance.
     float Float()
     {
-        static const float kEdges[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e-30f, 1e30f, 3.4e38f, -3.4e38f,
-                                       __builtin_inff(), -__builtin_inff(), __builtin_nanf("")};
+        static const float kEdges[] = {0.0f,
+                                       -0.0f,
+                                       1.0f,
+                                       -1.0f,
+                                       0.5f,
+                                       1e-30f,
+                                       1e30f,
+                                       3.4e38f,
+                                       -3.4e38f,
+                                       __builtin_inff(),
+                                       -__builtin_inff(),
+                                       __builtin_nanf("")};
         const uint8_t pick = Byte();
         if (pick < 64)
             return kEdges[pick % (sizeof kEdges / sizeof kEdges[0])];

@@ -24,7 +24,10 @@ inline std::string FuzzedPluginPath()
     std::abort();
 }
 
-inline uint32_t Bits(FFMixed answer) { return answer.UIntValue; }
+inline uint32_t Bits(FFMixed answer)
+{
+    return answer.UIntValue;
+}
 
 // A string the plug-in hands back must be NUL-terminated within a sane length.
 inline void CheckReturnedText(const char* what, FFMixed answer, size_t maxLength)

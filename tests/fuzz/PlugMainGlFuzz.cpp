@@ -98,10 +98,7 @@ private:
         return answer;
     }
 
-    FFMixed Call(uint32_t code, FFMixed input, void* instance)
-    {
-        return g->library->Call(code, input, instance);
-    }
+    FFMixed Call(uint32_t code, FFMixed input, void* instance) { return g->library->Call(code, input, instance); }
 
     // Mostly small viewports that get frames; sometimes zero, huge or past the GL limits.
     FFGLViewportStruct FuzzViewport()
@@ -122,26 +119,37 @@ private:
         return viewport;
     }
 
-    Instance* Pick()
-    {
-        return m_live.empty() ? nullptr : &m_live[m_in.Below(uint32_t(m_live.size()))];
-    }
+    Instance* Pick() { return m_live.empty() ? nullptr : &m_live[m_in.Below(uint32_t(m_live.size()))]; }
 
     void Step()
     {
         switch (m_in.Below(10)) {
-        case 0: Instantiate(); break;
+        case 0:
+            Instantiate();
+            break;
         case 1:
             if (!m_live.empty())
                 Deinstantiate(m_in.Below(uint32_t(m_live.size())));
             break;
-        case 2: Resize(); break;
-        case 3: SetTime(); break;
-        case 4: SetBeat(); break;
+        case 2:
+            Resize();
+            break;
+        case 3:
+            SetTime();
+            break;
+        case 4:
+            SetBeat();
+            break;
         case 5:
-        case 6: SetParameter(); break;
-        case 7: HostInformation(); break;
-        default: Frame(); break;
+        case 6:
+            SetParameter();
+            break;
+        case 7:
+            HostInformation();
+            break;
+        default:
+            Frame();
+            break;
         }
     }
 
@@ -180,8 +188,8 @@ private:
         if (!instance)
             return;
         FFGLViewportStruct viewport = FuzzViewport();
-        const FFMixed answer = Guarded(
-            "RESIZE", [&] { return Call(FF_RESIZE, FFMixedFromPointer(&viewport), instance->handle); });
+        const FFMixed answer =
+            Guarded("RESIZE", [&] { return Call(FF_RESIZE, FFMixedFromPointer(&viewport), instance->handle); });
         if (Bits(answer) == FF_SUCCESS)
             instance->viewport = viewport;
         else if (Drawable(viewport))
@@ -212,16 +220,16 @@ private:
         if (!instance)
             return;
         SetParameterStruct request{m_in.Index(g->parameterCount), FFMixedFromFloat(m_in.Float())};
-        Guarded("SET_PARAMETER", [&] { return Call(FF_SET_PARAMETER, FFMixedFromPointer(&request), instance->handle); });
+        Guarded("SET_PARAMETER",
+                [&] { return Call(FF_SET_PARAMETER, FFMixedFromPointer(&request), instance->handle); });
         // What the host reads back is a value and a display text, whatever was sent.
         const FFMixed text = Guarded("GET_PARAMETER_DISPLAY", [&] {
             return Call(FF_GET_PARAMETER_DISPLAY, FFMixedFromUInt(request.ParameterNumber), instance->handle);
         });
         if (request.ParameterNumber < g->parameterCount)
             fxfuzz::CheckReturnedText("GET_PARAMETER_DISPLAY", text, 4096);
-        Guarded("GET_PARAMETER", [&] {
-            return Call(FF_GET_PARAMETER, FFMixedFromUInt(request.ParameterNumber), instance->handle);
-        });
+        Guarded("GET_PARAMETER",
+                [&] { return Call(FF_GET_PARAMETER, FFMixedFromUInt(request.ParameterNumber), instance->handle); });
     }
 
     void HostInformation()
@@ -266,9 +274,9 @@ private:
         ++m_frames;
         const FFGLViewportStruct viewport = instance->viewport;
         const bool floatTarget = m_in.Below(4) == 0;
-        auto framebuffer = ffglhost::Framebuffer::Create(
-            viewport.x + viewport.width, viewport.y + viewport.height,
-            floatTarget ? ffglhost::PixelFormat::RGBA32F : ffglhost::PixelFormat::RGBA8);
+        auto framebuffer =
+            ffglhost::Framebuffer::Create(viewport.x + viewport.width, viewport.y + viewport.height,
+                                          floatTarget ? ffglhost::PixelFormat::RGBA32F : ffglhost::PixelFormat::RGBA8);
         if (!framebuffer)
             Violation("the fuzz host could not make its framebuffer");
         framebuffer->Clear(ffglsoak::kHostFill[0], ffglsoak::kHostFill[1], ffglsoak::kHostFill[2],
@@ -293,8 +301,7 @@ private:
             "PROCESS_OPENGL", [&] { return Call(FF_PROCESS_OPENGL, FFMixedFromPointer(&frame), instance->handle); });
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-        const FFGLTextureStruct* first =
-            frame.inputTextures && inputCount > 0 ? frame.inputTextures[0] : nullptr;
+        const FFGLTextureStruct* first = frame.inputTextures && inputCount > 0 ? frame.inputTextures[0] : nullptr;
         const bool usableInput = first && first->Handle != 0 && first->Width > 0 && first->Height > 0;
         if (Bits(answer) != FF_SUCCESS) {
             if (usableInput)

@@ -26,18 +26,48 @@ constexpr size_t kMaxReturnedText = 4096;
 
 // Every code of the interface that needs no GL context, and a few that need an instance
 // (sent without one they must fail).
-const uint32_t kCodes[] = {
-    FF_GET_INFO, FF_INITIALISE_V2, FF_DEINITIALISE, FF_GET_NUM_PARAMETERS, FF_GET_PARAMETER_NAME,
-    FF_GET_PARAMETER_DEFAULT, FF_GET_PARAMETER_DISPLAY, FF_SET_PARAMETER, FF_GET_PARAMETER, FF_GET_PLUGIN_CAPS,
-    FF_GET_EXTENDED_INFO, FF_GET_PARAMETER_TYPE, FF_GET_INPUT_STATUS, FF_SET_TIME, FF_CONNECT, FF_DISCONNECT,
-    FF_GET_NUM_PARAMETER_ELEMENTS, FF_GET_PARAMETER_USAGE, FF_GET_PLUGIN_SHORT_NAME,
-    FF_GET_PARAMETER_ELEMENT_NAME, FF_GET_PARAMETER_ELEMENT_VALUE, FF_SET_PARAMETER_ELEMENT_VALUE,
-    FF_SET_BEATINFO, FF_SET_HOSTINFO, FF_SET_SAMPLERATE, FF_GET_RANGE, FF_GET_THUMBNAIL,
-    FF_GET_PARAMETER_VISIBILITY, FF_GET_PARAMETER_EVENTS, FF_GET_NUM_ELEMENT_SEPARATORS,
-    FF_GET_SEPARATOR_ELEMENT_INDEX, FF_ENABLE_PLUGIN_CAP, FF_GET_PARAM_GROUP, FF_GET_PARAM_DISPLAY_NAME,
-    FF_RESIZE, FF_DEINSTANTIATE_GL, FF_PROCESS_OPENGL};
+const uint32_t kCodes[] = {FF_GET_INFO,
+                           FF_INITIALISE_V2,
+                           FF_DEINITIALISE,
+                           FF_GET_NUM_PARAMETERS,
+                           FF_GET_PARAMETER_NAME,
+                           FF_GET_PARAMETER_DEFAULT,
+                           FF_GET_PARAMETER_DISPLAY,
+                           FF_SET_PARAMETER,
+                           FF_GET_PARAMETER,
+                           FF_GET_PLUGIN_CAPS,
+                           FF_GET_EXTENDED_INFO,
+                           FF_GET_PARAMETER_TYPE,
+                           FF_GET_INPUT_STATUS,
+                           FF_SET_TIME,
+                           FF_CONNECT,
+                           FF_DISCONNECT,
+                           FF_GET_NUM_PARAMETER_ELEMENTS,
+                           FF_GET_PARAMETER_USAGE,
+                           FF_GET_PLUGIN_SHORT_NAME,
+                           FF_GET_PARAMETER_ELEMENT_NAME,
+                           FF_GET_PARAMETER_ELEMENT_VALUE,
+                           FF_SET_PARAMETER_ELEMENT_VALUE,
+                           FF_SET_BEATINFO,
+                           FF_SET_HOSTINFO,
+                           FF_SET_SAMPLERATE,
+                           FF_GET_RANGE,
+                           FF_GET_THUMBNAIL,
+                           FF_GET_PARAMETER_VISIBILITY,
+                           FF_GET_PARAMETER_EVENTS,
+                           FF_GET_NUM_ELEMENT_SEPARATORS,
+                           FF_GET_SEPARATOR_ELEMENT_INDEX,
+                           FF_ENABLE_PLUGIN_CAP,
+                           FF_GET_PARAM_GROUP,
+                           FF_GET_PARAM_DISPLAY_NAME,
+                           FF_RESIZE,
+                           FF_DEINSTANTIATE_GL,
+                           FF_PROCESS_OPENGL};
 
-FFMixed Call(uint32_t code, FFMixed input) { return g_plugMain(code, input, nullptr); }
+FFMixed Call(uint32_t code, FFMixed input)
+{
+    return g_plugMain(code, input, nullptr);
+}
 
 // What the script knows about the plug-in's state, to judge answers.
 struct Known {
@@ -132,14 +162,15 @@ void RangeQuery(FuzzInput& in, const Known& known)
     GetRangeStruct request{};
     request.parameterNumber = in.Index(known.parameterCount);
     request.range = {in.Float(), in.Float()};
-    const FFMixed answer = Call(FF_GET_RANGE, in.Below(16) == 0 ? FFMixedFromPointer(nullptr) : FFMixedFromPointer(&request));
+    const FFMixed answer =
+        Call(FF_GET_RANGE, in.Below(16) == 0 ? FFMixedFromPointer(nullptr) : FFMixedFromPointer(&request));
     const bool exists = known.initialised && request.parameterNumber < known.parameterCount;
     if (!exists) {
         ExpectFail("GET_RANGE out of range", answer);
         return;
     }
-    if (Bits(answer) == FF_SUCCESS &&
-        (!std::isfinite(request.range.min) || !std::isfinite(request.range.max) || request.range.min > request.range.max))
+    if (Bits(answer) == FF_SUCCESS && (!std::isfinite(request.range.min) || !std::isfinite(request.range.max) ||
+                                       request.range.min > request.range.max))
         Violation("GET_RANGE gave a range that is not finite and ordered");
 }
 
@@ -164,11 +195,20 @@ void WithoutInstance(uint32_t code, FuzzInput& in)
     FFGLViewportStruct viewport{0, 0, 1u + in.Byte(), 1u + in.Byte()};
     void* record = nullptr;
     switch (code) {
-    case FF_SET_PARAMETER: record = &parameter; break;
-    case FF_SET_TIME: record = &seconds; break;
-    case FF_SET_BEATINFO: record = &beat; break;
-    case FF_RESIZE: record = &viewport; break;
-    default: break;
+    case FF_SET_PARAMETER:
+        record = &parameter;
+        break;
+    case FF_SET_TIME:
+        record = &seconds;
+        break;
+    case FF_SET_BEATINFO:
+        record = &beat;
+        break;
+    case FF_RESIZE:
+        record = &viewport;
+        break;
+    default:
+        break;
     }
     const FFMixed input = record ? FFMixedFromPointer(record) : FFMixedFromUInt(in.U32());
     const FFMixed answer = Call(code, input);

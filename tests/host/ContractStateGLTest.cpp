@@ -130,9 +130,8 @@ std::vector<StateChangeCase> StateChangeCases()
          [](const GlObjects& gl) {
              glBindVertexArray(gl.vertexArray);
              glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.buffers[0]);
-             return std::vector<std::string>{
-                 "GL_VERTEX_ARRAY_BINDING: expected 0, found " + Id(gl.vertexArray),
-                 "GL_ELEMENT_ARRAY_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[0])};
+             return std::vector<std::string>{"GL_VERTEX_ARRAY_BINDING: expected 0, found " + Id(gl.vertexArray),
+                                             "GL_ELEMENT_ARRAY_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[0])};
          },
          [](const GlObjects&) {
              glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -144,11 +143,10 @@ std::vector<StateChangeCase> StateChangeCases()
              glBindBuffer(GL_UNIFORM_BUFFER, gl.buffers[2]);
              glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[3]);
              glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl.buffers[4]);
-             return std::vector<std::string>{
-                 "GL_ARRAY_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[1]),
-                 "GL_UNIFORM_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[2]),
-                 "GL_PIXEL_PACK_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[3]),
-                 "GL_PIXEL_UNPACK_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[4])};
+             return std::vector<std::string>{"GL_ARRAY_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[1]),
+                                             "GL_UNIFORM_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[2]),
+                                             "GL_PIXEL_PACK_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[3]),
+                                             "GL_PIXEL_UNPACK_BUFFER_BINDING: expected 0, found " + Id(gl.buffers[4])};
          },
          [](const GlObjects&) {
              for (GLenum target : {GL_ARRAY_BUFFER, GL_UNIFORM_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER})
@@ -159,14 +157,13 @@ std::vector<StateChangeCase> StateChangeCases()
              glEnable(GL_BLEND);
              glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
              glBlendEquation(GL_FUNC_SUBTRACT);
-             return std::vector<std::string>{
-                 "GL_BLEND: expected GL_FALSE, found GL_TRUE",
-                 "GL_BLEND_EQUATION_RGB: expected GL_FUNC_ADD, found GL_FUNC_SUBTRACT",
-                 "GL_BLEND_EQUATION_ALPHA: expected GL_FUNC_ADD, found GL_FUNC_SUBTRACT",
-                 "GL_BLEND_SRC_RGB: expected GL_ONE, found GL_SRC_ALPHA",
-                 "GL_BLEND_SRC_ALPHA: expected GL_ONE, found GL_SRC_ALPHA",
-                 "GL_BLEND_DST_RGB: expected GL_ZERO, found GL_ONE_MINUS_SRC_ALPHA",
-                 "GL_BLEND_DST_ALPHA: expected GL_ZERO, found GL_ONE_MINUS_SRC_ALPHA"};
+             return std::vector<std::string>{"GL_BLEND: expected GL_FALSE, found GL_TRUE",
+                                             "GL_BLEND_EQUATION_RGB: expected GL_FUNC_ADD, found GL_FUNC_SUBTRACT",
+                                             "GL_BLEND_EQUATION_ALPHA: expected GL_FUNC_ADD, found GL_FUNC_SUBTRACT",
+                                             "GL_BLEND_SRC_RGB: expected GL_ONE, found GL_SRC_ALPHA",
+                                             "GL_BLEND_SRC_ALPHA: expected GL_ONE, found GL_SRC_ALPHA",
+                                             "GL_BLEND_DST_RGB: expected GL_ZERO, found GL_ONE_MINUS_SRC_ALPHA",
+                                             "GL_BLEND_DST_ALPHA: expected GL_ZERO, found GL_ONE_MINUS_SRC_ALPHA"};
          },
          [](const GlObjects&) {
              glDisable(GL_BLEND);

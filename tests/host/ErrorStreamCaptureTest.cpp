@@ -48,7 +48,7 @@ void WriteRaw(const std::string& text)
 // Identifies the file a descriptor refers to.
 std::pair<dev_t, ino_t> FileOf(int descriptor)
 {
-    struct stat status{};
+    struct stat status {};
     fstat(descriptor, &status);
     return {status.st_dev, status.st_ino};
 }
@@ -75,10 +75,10 @@ TEST(ErrorStreamCapture, HandsOnWholeLinesInOrder)
     capture->Stop();
 
     EXPECT_EQ(FileOf(2), before) << "descriptor 2 not given back";
-    EXPECT_EQ(collected.Lines(), (std::vector<std::string>{"early", "one line in three writes", "two",
-                                                           "lines in one write", "a carriage return before the break",
-                                                           "", "through the C stream",
-                                                           "and a last word without a break"}));
+    EXPECT_EQ(collected.Lines(),
+              (std::vector<std::string>{"early", "one line in three writes", "two", "lines in one write",
+                                        "a carriage return before the break", "", "through the C stream",
+                                        "and a last word without a break"}));
 }
 
 TEST(ErrorStreamCapture, MoreThanAPipeHoldsFromAnotherThreadArrivesInOrder)

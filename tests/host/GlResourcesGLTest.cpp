@@ -82,8 +82,7 @@ TEST_F(GlResourcesTest, ClearFillsEverythingAndRestoresClearColourAndScissor)
     target->Clear(0.5f, 0.25f, 1.0f, 0.75f);
 
     EXPECT_TRUE(ContractKept(before, "Framebuffer::Clear"));
-    EXPECT_EQ(ffglhost::ReadPixelsRGBAFloat(target->Id(), {3, 3, 1, 1}),
-              (std::vector<float>{0.5f, 0.25f, 1.0f, 0.75f}))
+    EXPECT_EQ(ffglhost::ReadPixelsRGBAFloat(target->Id(), {3, 3, 1, 1}), (std::vector<float>{0.5f, 0.25f, 1.0f, 0.75f}))
         << "the scissor box must not limit the clear";
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -41,7 +41,10 @@ TEST_F(PluginContractTest, AWellBehavedPluginKeepsTheContractOnEveryCall)
              instance->SetParameter("Mode", "Solid");
              instance->ProcessFrame(std::nullopt, output->Id());
          }},
-        {"RESIZE", [&] { instance->Resize({0, 0, 8, 4}); }},
+        {"RESIZE",
+         [&] {
+             instance->Resize({0, 0, 8, 4});
+         }},
         {"DEINSTANTIATE_GL", [&] { instance.reset(); }},
     };
     for (const auto& [name, call] : calls) {
@@ -67,15 +70,15 @@ TEST_F(PluginContractTest, ALeakedProgramAndTextureAreCaughtAndNamed)
     ASSERT_NE(leakedProgram, 0) << "the fixture should have leaked its program";
 
     const ContractState after = ContractState::Capture();
-    const std::vector<std::string> expected = {
-        "GL_CURRENT_PROGRAM: expected 0, found " + std::to_string(leakedProgram),
-        "GL_TEXTURE_BINDING_2D (unit 0): expected 0, found " + std::to_string(texture.Id())};
+    const std::vector<std::string> expected = {"GL_CURRENT_PROGRAM: expected 0, found " + std::to_string(leakedProgram),
+                                               "GL_TEXTURE_BINDING_2D (unit 0): expected 0, found " +
+                                                   std::to_string(texture.Id())};
     EXPECT_EQ(after.ChangesFrom(before), expected);
     EXPECT_EQ(after.DefaultStateViolations(), expected);
     const ::testing::AssertionResult kept = ContractKept(before, "PROCESS_OPENGL");
     EXPECT_FALSE(kept);
-    EXPECT_TRUE(ContainsText(kept.message(), "GL state changed by PROCESS_OPENGL:\n" + expected[0] + "\n" +
-                                                  expected[1] + "\n"));
+    EXPECT_TRUE(ContainsText(kept.message(),
+                             "GL state changed by PROCESS_OPENGL:\n" + expected[0] + "\n" + expected[1] + "\n"));
 
     glUseProgram(0);
     glBindTexture(GL_TEXTURE_2D, 0);

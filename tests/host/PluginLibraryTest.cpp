@@ -46,9 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadErrorCase{"missing file", "/nonexistent/dir/plugin.so", {"no such file: /nonexistent/dir/plugin.so"}},
         LoadErrorCase{"directory", "/tmp", {"no such file: /tmp"}},
         LoadErrorCase{"text file", WriteTextFile("not_a_library.so"), {"not a loadable library: ", "not_a_library.so"}},
-        LoadErrorCase{"library without plugMain", hosttest::NoPlugMainFixture(),
-                      {"no plugMain", hosttest::NoPlugMainFixture()}},
-        LoadErrorCase{"initialisation fails", hosttest::FailingInitFixture(),
+        LoadErrorCase{
+            "library without plugMain", hosttest::NoPlugMainFixture(), {"no plugMain", hosttest::NoPlugMainFixture()}},
+        LoadErrorCase{"initialisation fails",
+                      hosttest::FailingInitFixture(),
                       {"initialisation failed", hosttest::FailingInitFixture(), "INITIALISE_V2 answered 0xFFFFFFFF",
                        "the plug-in logged: fixture refuses to initialise"}}));
 

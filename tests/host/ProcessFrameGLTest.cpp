@@ -61,8 +61,7 @@ TEST_F(ProcessFrameTest, CopiesAPictureSmallerThanItsTexture)
 
     {
         BoundHostFramebuffer bound(*output);
-        const ffglhost::InputTexture input =
-            ffglhost::InputTexture::Picture(texture, kPictureWidth, kPictureHeight);
+        const ffglhost::InputTexture input = ffglhost::InputTexture::Picture(texture, kPictureWidth, kPictureHeight);
         ASSERT_EQ(instance.ProcessFrame(input, output->Id()), FF_SUCCESS);
     }
     EXPECT_EQ(m_library->LogLines().back(), "process inputs=1 [0]=3x2 of 8x4" + FramebufferText(*output));

@@ -61,9 +61,9 @@ TEST_F(Guards, PowSqrtLogOnEveryBase)
 {
     // x, y in a.xy. Zero and negative bases are where the built-ins give NaN or -inf.
     const std::vector<Args> args = {
-        {{0.0f, 2.0f, 0, 0}},    {{-2.0f, 2.0f, 0, 0}},  {{-2.0f, 0.5f, 0, 0}},  {{0.0f, -1.0f, 0, 0}},
-        {{0.0f, 0.5f, 0, 0}},    {{1e-35f, 1.0f, 0, 0}}, {{0.25f, 0.5f, 0, 0}},  {{2.0f, 10.0f, 0, 0}},
-        {{10.0f, -2.0f, 0, 0}},  {{0.9f, 110.0f, 0, 0}}, {{-0.0f, 1.6f, 0, 0}},  {{1e30f, 0.5f, 0, 0}},
+        {{0.0f, 2.0f, 0, 0}},   {{-2.0f, 2.0f, 0, 0}},  {{-2.0f, 0.5f, 0, 0}}, {{0.0f, -1.0f, 0, 0}},
+        {{0.0f, 0.5f, 0, 0}},   {{1e-35f, 1.0f, 0, 0}}, {{0.25f, 0.5f, 0, 0}}, {{2.0f, 10.0f, 0, 0}},
+        {{10.0f, -2.0f, 0, 0}}, {{0.9f, 110.0f, 0, 0}}, {{-0.0f, 1.6f, 0, 0}}, {{1e30f, 0.5f, 0, 0}},
     };
     Check({{"vec4( fxPow( a.x, a.y ), fxSqrt( a.x ), fxLog( a.x ), fxLog2( a.x ) )",
             [](vec4 a, vec4, vec4) { return vec4(fxPow(a.x, a.y), fxSqrt(a.x), fxLog(a.x), fxLog2(a.x)); }}},
@@ -74,8 +74,8 @@ TEST_F(Guards, AtanOfTheOriginIsZero)
 {
     // (y, x) in a.xy.
     const std::vector<Args> args = {
-        {{0.0f, 0.0f, 0, 0}},     {{1e-21f, -1e-21f, 0, 0}}, {{0.0f, -1.0f, 0, 0}}, {{1.0f, 0.0f, 0, 0}},
-        {{-1.0f, -1.0f, 0, 0}},   {{3.0f, 4.0f, 0, 0}},      {{1e-19f, 0.0f, 0, 0}}, {{-2.0f, 1e-25f, 0, 0}},
+        {{0.0f, 0.0f, 0, 0}},   {{1e-21f, -1e-21f, 0, 0}}, {{0.0f, -1.0f, 0, 0}},  {{1.0f, 0.0f, 0, 0}},
+        {{-1.0f, -1.0f, 0, 0}}, {{3.0f, 4.0f, 0, 0}},      {{1e-19f, 0.0f, 0, 0}}, {{-2.0f, 1e-25f, 0, 0}},
     };
     Check({{"vec4( fxAtan( a.x, a.y ), fxAtan( a.x ), fxAtan( a.y ), 0.0 )",
             [](vec4 a, vec4, vec4) { return vec4(fxAtan(a.x, a.y), fxAtan(a.x), fxAtan(a.y), 0.0f); }}},
@@ -86,10 +86,9 @@ TEST_F(Guards, SmoothstepHandlesEqualAndSwappedEdges)
 {
     // (edge a, edge b, x) in a.xyz.
     const std::vector<Args> args = {
-        {{0.0f, 1.0f, 0.25f, 0}},  {{0.0f, 1.0f, -5.0f, 0}},  {{0.0f, 1.0f, 7.0f, 0}},
-        {{0.5f, 0.47f, 0.46f, 0}}, {{0.5f, 0.47f, 0.47f, 0}}, {{0.5f, 0.47f, 0.485f, 0}},
-        {{0.5f, 0.47f, 0.5f, 0}},  {{0.5f, 0.47f, 0.6f, 0}},  {{0.3f, 0.3f, 0.29f, 0}},
-        {{0.3f, 0.3f, 0.3f, 0}},   {{0.3f, 0.3f, 0.9f, 0}},   {{-1.0f, -1.0f, -1.5f, 0}},
+        {{0.0f, 1.0f, 0.25f, 0}},  {{0.0f, 1.0f, -5.0f, 0}},   {{0.0f, 1.0f, 7.0f, 0}},  {{0.5f, 0.47f, 0.46f, 0}},
+        {{0.5f, 0.47f, 0.47f, 0}}, {{0.5f, 0.47f, 0.485f, 0}}, {{0.5f, 0.47f, 0.5f, 0}}, {{0.5f, 0.47f, 0.6f, 0}},
+        {{0.3f, 0.3f, 0.29f, 0}},  {{0.3f, 0.3f, 0.3f, 0}},    {{0.3f, 0.3f, 0.9f, 0}},  {{-1.0f, -1.0f, -1.5f, 0}},
     };
     Check({{"vec4( fxSmoothstep( a.x, a.y, a.z ), 0.0, 0.0, 0.0 )",
             [](vec4 a, vec4, vec4) { return vec4(fxSmoothstep(a.x, a.y, a.z), 0, 0, 0); }}},
@@ -106,17 +105,17 @@ TEST_F(Guards, SmoothstepHandlesEqualAndSwappedEdges)
 TEST_F(Guards, NormalizeFallsBackOnZeroVectors)
 {
     const std::vector<Args> args = {
-        {{0, 0, 0, 0}},         {{3, 4, 0, 0}},      {{1e-21f, 0, 0, 0}}, {{1e-15f, 0, 0, 0}},
-        {{-1, 2, -2, 4}},       {{0, 0, 0, 5}},      {{0, 0, 1e-25f, 0}}, {{2, -2, 1, 0}},
+        {{0, 0, 0, 0}},   {{3, 4, 0, 0}}, {{1e-21f, 0, 0, 0}}, {{1e-15f, 0, 0, 0}},
+        {{-1, 2, -2, 4}}, {{0, 0, 0, 5}}, {{0, 0, 1e-25f, 0}}, {{2, -2, 1, 0}},
     };
-    Check({
-              {"vec4( fxNormalize( a.xy ), 0.0, 0.0 )",
-               [](vec4 a, vec4, vec4) { return vec4(fxNormalize(vec2(a.x, a.y)), 0.0f, 0.0f); }},
-              {"vec4( fxNormalize( a.xyz ), 0.0 )",
-               [](vec4 a, vec4, vec4) { return vec4(fxNormalize(a.rgb()), 0.0f); }},
-              {"fxNormalize( a )", [](vec4 a, vec4, vec4) { return fxNormalize(a); }},
-          },
-          args, 2e-6f);
+    Check(
+        {
+            {"vec4( fxNormalize( a.xy ), 0.0, 0.0 )",
+             [](vec4 a, vec4, vec4) { return vec4(fxNormalize(vec2(a.x, a.y)), 0.0f, 0.0f); }},
+            {"vec4( fxNormalize( a.xyz ), 0.0 )", [](vec4 a, vec4, vec4) { return vec4(fxNormalize(a.rgb()), 0.0f); }},
+            {"fxNormalize( a )", [](vec4 a, vec4, vec4) { return fxNormalize(a); }},
+        },
+        args, 2e-6f);
 
     // The fallbacks themselves, as effects rely on them.
     EXPECT_EQ(fxNormalize(vec3(0.0f)).z, 1.0f);
@@ -134,36 +133,51 @@ TEST_F(Guards, VectorOverloadsWorkPerComponent)
         {{1e-35f, 9.0f, -0.0f, 0.45f}, {0.5f, 0.5f, 0.5f, 0.45f}, {0.1f, 0.4f, 0.9f, 0.45f}},
     };
     const auto per = [](auto f) {
-        return [f](vec4 a, vec4 b, vec4 c) { return vec4(f(a.x, b.x, c.x), f(a.y, b.y, c.y), f(a.z, b.z, c.z), f(a.w, b.w, c.w)); };
+        return [f](vec4 a, vec4 b, vec4 c) {
+            return vec4(f(a.x, b.x, c.x), f(a.y, b.y, c.y), f(a.z, b.z, c.z), f(a.w, b.w, c.w));
+        };
     };
     const auto powF = per([](float a, float b, float) { return fxPow(a, b); });
     const auto sqrtF = per([](float a, float, float) { return fxSqrt(a); });
     const auto logF = per([](float a, float, float) { return fxLog(a); });
     const auto log2F = per([](float a, float, float) { return fxLog2(a); });
     const auto smoothF = per([](float a, float b, float c) { return fxSmoothstep(a, b, c); });
-    const auto xyz = [](auto f) { return [f](vec4 a, vec4 b, vec4 c) { vec4 r = f(a, b, c); r.w = 0; return r; }; };
-    const auto xy = [](auto f) { return [f](vec4 a, vec4 b, vec4 c) { vec4 r = f(a, b, c); r.z = r.w = 0; return r; }; };
+    const auto xyz = [](auto f) {
+        return [f](vec4 a, vec4 b, vec4 c) {
+            vec4 r = f(a, b, c);
+            r.w = 0;
+            return r;
+        };
+    };
+    const auto xy = [](auto f) {
+        return [f](vec4 a, vec4 b, vec4 c) {
+            vec4 r = f(a, b, c);
+            r.z = r.w = 0;
+            return r;
+        };
+    };
     const auto sharedEdges = [](vec4 a, vec4 b, vec4 c) {
         return vec4(fxSmoothstep(a.x, b.x, c.x), fxSmoothstep(a.x, b.x, c.y), fxSmoothstep(a.x, b.x, c.z),
                     fxSmoothstep(a.x, b.x, c.w));
     };
-    Check({
-              {"fxPow( a, b )", powF},
-              {"vec4( fxPow( a.xyz, b.xyz ), 0.0 )", xyz(powF)},
-              {"vec4( fxPow( a.xy, b.xy ), 0.0, 0.0 )", xy(powF)},
-              {"fxSqrt( a )", sqrtF},
-              {"vec4( fxSqrt( a.xyz ), 0.0 )", xyz(sqrtF)},
-              {"vec4( fxSqrt( a.xy ), 0.0, 0.0 )", xy(sqrtF)},
-              {"vec4( fxLog( a.xyz ), 0.0 )", xyz(logF)},
-              {"vec4( fxLog2( a.xyz ), 0.0 )", xyz(log2F)},
-              {"fxSmoothstep( a, b, c )", smoothF},
-              {"vec4( fxSmoothstep( a.xyz, b.xyz, c.xyz ), 0.0 )", xyz(smoothF)},
-              {"vec4( fxSmoothstep( a.xy, b.xy, c.xy ), 0.0, 0.0 )", xy(smoothF)},
-              {"fxSmoothstep( a.x, b.x, c )", sharedEdges},
-              {"vec4( fxSmoothstep( a.x, b.x, c.xyz ), 0.0 )", xyz(sharedEdges)},
-              {"vec4( fxSmoothstep( a.x, b.x, c.xy ), 0.0, 0.0 )", xy(sharedEdges)},
-          },
-          args, 2e-5f);
+    Check(
+        {
+            {"fxPow( a, b )", powF},
+            {"vec4( fxPow( a.xyz, b.xyz ), 0.0 )", xyz(powF)},
+            {"vec4( fxPow( a.xy, b.xy ), 0.0, 0.0 )", xy(powF)},
+            {"fxSqrt( a )", sqrtF},
+            {"vec4( fxSqrt( a.xyz ), 0.0 )", xyz(sqrtF)},
+            {"vec4( fxSqrt( a.xy ), 0.0, 0.0 )", xy(sqrtF)},
+            {"vec4( fxLog( a.xyz ), 0.0 )", xyz(logF)},
+            {"vec4( fxLog2( a.xyz ), 0.0 )", xyz(log2F)},
+            {"fxSmoothstep( a, b, c )", smoothF},
+            {"vec4( fxSmoothstep( a.xyz, b.xyz, c.xyz ), 0.0 )", xyz(smoothF)},
+            {"vec4( fxSmoothstep( a.xy, b.xy, c.xy ), 0.0, 0.0 )", xy(smoothF)},
+            {"fxSmoothstep( a.x, b.x, c )", sharedEdges},
+            {"vec4( fxSmoothstep( a.x, b.x, c.xyz ), 0.0 )", xyz(sharedEdges)},
+            {"vec4( fxSmoothstep( a.x, b.x, c.xy ), 0.0, 0.0 )", xy(sharedEdges)},
+        },
+        args, 2e-5f);
 }
 
 TEST_F(Guards, EffectCodeCallsReachTheGuards)

@@ -51,10 +51,9 @@ protected:
 
     Image Run(const testsupport::QuadProgram& program)
     {
-        return shtest::Render(program, kW, kH,
-                              {{"maskField", m_fieldTex.Id()},
-                               {"physField", m_physTex.Id()},
-                               {"inputTexture", m_pictureTex.Id()}});
+        return shtest::Render(
+            program, kW, kH,
+            {{"maskField", m_fieldTex.Id()}, {"physField", m_physTex.Id()}, {"inputTexture", m_pictureTex.Id()}});
     }
 
     // Texel centres of the field.
@@ -67,11 +66,10 @@ protected:
 
 // The effect colour make3DPM is applied to: hue across x, coverage across y, transparent in
 // the bottom rows and in a band where the tint comes from the input instead.
-constexpr const char* kEffectColour =
-    "vec4 effectColour( vec2 uv ) {\n"
-    "    float a = clamp( 1.4 * uv.y - 0.2, 0.0, 1.0 );\n"
-    "    return vec4( vec3( 0.9 - 0.7 * uv.x, 0.3 + 0.5 * uv.x, 0.25 ) * a, a );\n"
-    "}\n";
+constexpr const char* kEffectColour = "vec4 effectColour( vec2 uv ) {\n"
+                                      "    float a = clamp( 1.4 * uv.y - 0.2, 0.0, 1.0 );\n"
+                                      "    return vec4( vec3( 0.9 - 0.7 * uv.x, 0.3 + 0.5 * uv.x, 0.25 ) * a, a );\n"
+                                      "}\n";
 vec4 EffectColour(vec2 uv)
 {
     const float a = clampf(1.4f * uv.y - 0.2f, 0.0f, 1.0f);
@@ -87,12 +85,8 @@ TEST_F(Looks, RimTubeFollowsTheSilhouette)
                            "                          vec3( 1.0 ), shape.y, shape.z, shape.w );\n"
                            "}\n");
     ASSERT_TRUE(program);
-    const vec4 shapes[] = {{0.0f, 0.9f, 0.35f, 0.55f},
-                           {0.0009f, 0.9f, 0.35f, 0.55f},
-                           {0.6f, 0.9f, 0.35f, 0.55f},
-                           {1.0f, 0.2f, -0.5f, 0.0f},
-                           {0.4f, 0.5f, 0.35f, 0.0f},
-                           {0.3f, 0.0f, 1.0f, 1.0f}};
+    const vec4 shapes[] = {{0.0f, 0.9f, 0.35f, 0.55f}, {0.0009f, 0.9f, 0.35f, 0.55f}, {0.6f, 0.9f, 0.35f, 0.55f},
+                           {1.0f, 0.2f, -0.5f, 0.0f},  {0.4f, 0.5f, 0.35f, 0.0f},     {0.3f, 0.0f, 1.0f, 1.0f}};
     for (const vec4& s : shapes) {
         SCOPED_TRACE("width " + std::to_string(s.x) + " gloss " + std::to_string(s.y) + " inset " +
                      std::to_string(s.z) + " lumpy " + std::to_string(s.w));
@@ -181,10 +175,10 @@ TEST_F(Looks, HudOverComposites)
         vec4 hud;
     };
     const Case cases[] = {
-        {{0.2f, 0.4f, 0.6f}, 0.7f, {0.3f, 0.1f, 0.0f, 1.0f}}, // opaque hud: its colour, alpha 1
-        {{0.2f, 0.4f, 0.6f}, 0.7f, {0.0f, 0.0f, 0.0f, 0.0f}}, // transparent hud: unchanged
+        {{0.2f, 0.4f, 0.6f}, 0.7f, {0.3f, 0.1f, 0.0f, 1.0f}},  // opaque hud: its colour, alpha 1
+        {{0.2f, 0.4f, 0.6f}, 0.7f, {0.0f, 0.0f, 0.0f, 0.0f}},  // transparent hud: unchanged
         {{1.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 0.25f, 0.0f, 0.5f}}, // soft hud over nothing: straight hud colour
-        {{0.5f, 0.5f, 0.5f}, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}}, // nothing over nothing: colour kept
+        {{0.5f, 0.5f, 0.5f}, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}},  // nothing over nothing: colour kept
         {{0.8f, 0.2f, 0.4f}, 0.5f, {0.1f, 0.2f, 0.05f, 0.4f}},
     };
     std::vector<vec4> a, b;

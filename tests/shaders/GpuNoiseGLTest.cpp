@@ -33,7 +33,10 @@ protected:
 
 // The grid point of a texel, identical on both sides: halves from -8 to 8.
 constexpr int kHashGrid = 33;
-vec2 HashPoint(int x, int y) { return vec2(float(x) * 0.5f - 8.0f, float(y) * 0.5f - 8.0f); }
+vec2 HashPoint(int x, int y)
+{
+    return vec2(float(x) * 0.5f - 8.0f, float(y) * 0.5f - 8.0f);
+}
 constexpr const char* kHashPoint = "vec2 p = floor( gl_FragCoord.xy ) * 0.5 - 8.0;\n";
 
 TEST_F(Noise, HashesMatchOnSmallIntegersAndHalves)
@@ -105,14 +108,14 @@ TEST_F(Noise, ValueAndSimplexNoiseMatch)
 
 TEST_F(Noise, CoordinatesFollowTheViewport)
 {
-    auto program = shtest::CompileFunctionProgram(
-        "void main() {\n"
-        "    vec2 r = rot2( 1.3 ) * vec2( 0.8, -0.35 );\n"
-        "    if( gl_FragCoord.x < 1.0 )\n"
-        "        fragColor = vec4( ASPECT(), PX(), toP( vec2( 0.5, 0.25 ) ) );\n"
-        "    else\n"
-        "        fragColor = vec4( toUV( vec2( 0.9, 0.3 ) ), r );\n"
-        "}\n");
+    auto program =
+        shtest::CompileFunctionProgram("void main() {\n"
+                                       "    vec2 r = rot2( 1.3 ) * vec2( 0.8, -0.35 );\n"
+                                       "    if( gl_FragCoord.x < 1.0 )\n"
+                                       "        fragColor = vec4( ASPECT(), PX(), toP( vec2( 0.5, 0.25 ) ) );\n"
+                                       "    else\n"
+                                       "        fragColor = vec4( toUV( vec2( 0.9, 0.3 ) ), r );\n"
+                                       "}\n");
     ASSERT_TRUE(program) << program.Error();
     const struct {
         float w, h;

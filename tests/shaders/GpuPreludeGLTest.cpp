@@ -30,7 +30,8 @@ Image Labelled(float id, int w, int h)
 vec4 CellOf(const Image& img, vec2 p)
 {
     // The texel under p: truncation, then clamping to the texture.
-    return img.fetch(std::clamp(int(p.x * float(img.w)), 0, img.w - 1), std::clamp(int(p.y * float(img.h)), 0, img.h - 1));
+    return img.fetch(std::clamp(int(p.x * float(img.w)), 0, img.w - 1),
+                     std::clamp(int(p.y * float(img.h)), 0, img.h - 1));
 }
 
 class Prelude : public testsupport::GlTest {
@@ -61,10 +62,9 @@ TEST_F(Prelude, AccessorsClampAndReadTheirOwnTexture)
         images.push_back(Labelled(float(i + 1), 4 + i % 3, 3 + i % 2));
         textures.push_back(MakeTexture(images.back()));
     }
-    const std::vector<vec4> positions = {{-0.5f, 1.5f, 0, 0}, {1.5f, -0.5f, 0, 0}, {0.3f, 0.6f, 0, 0},
-                                         {0.125f, 0.5f, 0, 0}, {1.0f, 1.0f, 0, 0},  {0.0f, 0.0f, 0, 0},
-                                         {0.7f, 0.2f, 0, 0},   {-0.01f, 0.99f, 0, 0}, {0.26f, 0.34f, 0, 0},
-                                         {0.5f, 0.5f, 0, 0}};
+    const std::vector<vec4> positions = {
+        {-0.5f, 1.5f, 0, 0}, {1.5f, -0.5f, 0, 0}, {0.3f, 0.6f, 0, 0},    {0.125f, 0.5f, 0, 0}, {1.0f, 1.0f, 0, 0},
+        {0.0f, 0.0f, 0, 0},  {0.7f, 0.2f, 0, 0},  {-0.01f, 0.99f, 0, 0}, {0.26f, 0.34f, 0, 0}, {0.5f, 0.5f, 0, 0}};
     const ffglhost::Texture2D args = MakeTexture(shtest::ArgumentRow(positions));
     std::vector<testsupport::SamplerInput> inputs = {{"argsA", args.Id()}};
     for (int i = 0; i < 10; ++i)
@@ -76,24 +76,18 @@ TEST_F(Prelude, AccessorsClampAndReadTheirOwnTexture)
         const char* expression;
         std::function<vec4(vec2)> reference;
     } accessors[] = {
-        {"srcPM( p )", filtered(0)},
-        {"field( p )", filtered(1)},
-        {"motionAt( p )", filtered(2)},
-        {"vec4( bodyVel( p ), inertiaD( p ) )", filtered(3)},
-        {"stateAt( p )", filtered(4)},
-        {"stateCell( p )", cell(4)},
-        {"preAt( p )", filtered(5)},
-        {"preCell( p )", cell(5)},
-        {"echoAt( 0, p )", filtered(6)},
-        {"echoAt( 1, p )", filtered(7)},
-        {"echoAt( 2, p )", filtered(8)},
-        {"echoAt( 3, p )", filtered(9)},
-        {"echoAt( 7, p )", filtered(9)},
-        {"echoAt( -1, p )", filtered(9)},
+        {"srcPM( p )", filtered(0)},     {"field( p )", filtered(1)},
+        {"motionAt( p )", filtered(2)},  {"vec4( bodyVel( p ), inertiaD( p ) )", filtered(3)},
+        {"stateAt( p )", filtered(4)},   {"stateCell( p )", cell(4)},
+        {"preAt( p )", filtered(5)},     {"preCell( p )", cell(5)},
+        {"echoAt( 0, p )", filtered(6)}, {"echoAt( 1, p )", filtered(7)},
+        {"echoAt( 2, p )", filtered(8)}, {"echoAt( 3, p )", filtered(9)},
+        {"echoAt( 7, p )", filtered(9)}, {"echoAt( -1, p )", filtered(9)},
     };
     for (const auto& a : accessors) {
         SCOPED_TRACE(a.expression);
-        auto program = Compile(std::string(kArgs) + "void main() { vec2 p = arg().xy; fragColor = " + a.expression + "; }\n");
+        auto program =
+            Compile(std::string(kArgs) + "void main() { vec2 p = arg().xy; fragColor = " + a.expression + "; }\n");
         ASSERT_TRUE(program);
         program->SetVec2("maxUV", 1.0f, 1.0f);
         const Image gpu = shtest::Render(*program, int(positions.size()), 1, inputs);
@@ -160,15 +154,12 @@ TEST_F(Prelude, MaskFollowsScopeAndSource)
     const struct {
         float scope, source, key;
     } settings[] = {
-        {0.0f, 0.0f, 0.12f}, // full frame: 1 even on transparent input
-        {0.0f, 1.0f, 0.12f},
-        {1.0f, 0.0f, 0.12f}, // alpha
-        {1.0f, 1.0f, 0.12f}, // luma key
-        {1.0f, 1.0f, 0.5f},
-        {1.0f, 1.0f, 0.0f}, // black would key in at half strength: transparent must not
-        {1.0f, 0.6f, 0.12f}, // rounds to the luma key
-        {1.0f, 1.4f, 0.12f},
-        {1.0f, 0.4f, 0.12f}, // rounds to alpha
+        {0.0f, 0.0f, 0.12f},                      // full frame: 1 even on transparent input
+        {0.0f, 1.0f, 0.12f}, {1.0f, 0.0f, 0.12f}, // alpha
+        {1.0f, 1.0f, 0.12f},                      // luma key
+        {1.0f, 1.0f, 0.5f},  {1.0f, 1.0f, 0.0f},  // black would key in at half strength: transparent must not
+        {1.0f, 0.6f, 0.12f},                      // rounds to the luma key
+        {1.0f, 1.4f, 0.12f}, {1.0f, 0.4f, 0.12f}, // rounds to alpha
     };
     for (const auto& s : settings) {
         SCOPED_TRACE("Scope " + std::to_string(s.scope) + " Mask_Source " + std::to_string(s.source) + " Luma_Key " +
@@ -182,8 +173,7 @@ TEST_F(Prelude, MaskFollowsScopeAndSource)
             EXPECT_NEAR(gpu.fetch(x, 0).x, maskAt(in, vec2((float(x) + 0.5f) / 5.0f, 0.5f)), 1e-5f) << "texel " << x;
         if (s.scope < 0.5f) {
             EXPECT_EQ(gpu.fetch(0, 0).x, 1.0f);
-        }
-        else if (int(s.source + 0.5f) == 1) {
+        } else if (int(s.source + 0.5f) == 1) {
             EXPECT_EQ(gpu.fetch(0, 0).x, 0.0f); // transparent input is never keyed in
             EXPECT_EQ(gpu.fetch(1, 0).x, 0.0f);
         }
@@ -211,7 +201,8 @@ protected:
     // then land on centres and midpoints, where filtering is exact.
     static vec2 UV(int x, int y) { return vec2((float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH); }
     static vec3 Colour(vec2 uv) { return vec3(0.3f + 0.5f * uv.x, 0.6f, 0.9f - 0.6f * uv.y); }
-    static constexpr const char* kColour = "vec3 colourAt( vec2 uv ) { return vec3( 0.3 + 0.5 * uv.x, 0.6, 0.9 - 0.6 * uv.y ); }\n";
+    static constexpr const char* kColour =
+        "vec3 colourAt( vec2 uv ) { return vec3( 0.3 + 0.5 * uv.x, 0.6, 0.9 - 0.6 * uv.y ); }\n";
 
     Image m_field;
     ffglhost::Texture2D m_fieldTex;
@@ -220,14 +211,13 @@ protected:
 
 TEST_F(PreludeOnField, Vol3DRelightsOnlyThePerson)
 {
-    auto program = Compile(std::string(kColour) +
-                           "uniform float amt;\n"
-                           "void main() {\n"
-                           "    vec2 uv = gl_FragCoord.xy / vec2( 64.0, 48.0 );\n"
-                           "    vec3 c = colourAt( uv );\n"
-                           "    vec3 r = vol3D( c, uv, amt );\n"
-                           "    fragColor = vec4( r, all( equal( r, c ) ) ? 1.0 : 0.0 );\n"
-                           "}\n");
+    auto program = Compile(std::string(kColour) + "uniform float amt;\n"
+                                                  "void main() {\n"
+                                                  "    vec2 uv = gl_FragCoord.xy / vec2( 64.0, 48.0 );\n"
+                                                  "    vec3 c = colourAt( uv );\n"
+                                                  "    vec3 r = vol3D( c, uv, amt );\n"
+                                                  "    fragColor = vec4( r, all( equal( r, c ) ) ? 1.0 : 0.0 );\n"
+                                                  "}\n");
     ASSERT_TRUE(program);
     Uniforms(*program);
     for (float amt : {0.0005f, 0.001f, 0.35f, 1.0f}) {
@@ -257,12 +247,11 @@ TEST_F(PreludeOnField, Vol3DRelightsOnlyThePerson)
 
 TEST_F(PreludeOnField, Vol3DPMKeepsCoverage)
 {
-    auto program = Compile(std::string(kColour) +
-                           "void main() {\n"
-                           "    vec2 uv = gl_FragCoord.xy / vec2( 64.0, 48.0 );\n"
-                           "    float a = clamp( 2.0 * uv.x - 0.5, 0.0, 1.0 );\n"
-                           "    fragColor = vol3DPM( vec4( colourAt( uv ) * a, a ), uv, 0.8 );\n"
-                           "}\n");
+    auto program = Compile(std::string(kColour) + "void main() {\n"
+                                                  "    vec2 uv = gl_FragCoord.xy / vec2( 64.0, 48.0 );\n"
+                                                  "    float a = clamp( 2.0 * uv.x - 0.5, 0.0, 1.0 );\n"
+                                                  "    fragColor = vol3DPM( vec4( colourAt( uv ) * a, a ), uv, 0.8 );\n"
+                                                  "}\n");
     ASSERT_TRUE(program);
     Uniforms(*program);
     const Image gpu = shtest::Render(*program, kW, kH, {{"maskField", m_fieldTex.Id()}});
@@ -286,7 +275,9 @@ TEST_F(PreludeOnField, FieldGradientPointsIntoThePerson)
         SCOPED_TRACE("channel " + std::to_string(ch));
         auto program = Compile("void main() {\n"
                                "    vec2 uv = gl_FragCoord.xy / vec2( 64.0, 48.0 );\n"
-                               "    fragColor = vec4( fieldGrad( uv, " + std::to_string(ch) + " ), 0.0, 0.0 );\n"
+                               "    fragColor = vec4( fieldGrad( uv, " +
+                               std::to_string(ch) +
+                               " ), 0.0, 0.0 );\n"
                                "}\n");
         ASSERT_TRUE(program);
         Uniforms(*program);
@@ -316,8 +307,14 @@ TEST_F(Prelude, ColourAndOutputHelpers)
         std::function<vec4(vec4)> reference;
     } cases[] = {
         {"safePM( arg() )",
-         {{0.8f, 0.2f, 0.1f, 0.5f}, {nan, 0.2f, 0.1f, 0.5f}, {0.1f, 0.2f, 0.1f, nan}, {inf, 0, 0, 1},
-          {0.2f, 0.2f, 0.2f, -inf}, {-0.5f, 2.0f, 0.3f, 1.5f}, {0.3f, 0.3f, 0.3f, 0.0f}, {3e38f, 0.0f, 0.0f, 1.0f}},
+         {{0.8f, 0.2f, 0.1f, 0.5f},
+          {nan, 0.2f, 0.1f, 0.5f},
+          {0.1f, 0.2f, 0.1f, nan},
+          {inf, 0, 0, 1},
+          {0.2f, 0.2f, 0.2f, -inf},
+          {-0.5f, 2.0f, 0.3f, 1.5f},
+          {0.3f, 0.3f, 0.3f, 0.0f},
+          {3e38f, 0.0f, 0.0f, 1.0f}},
          [](vec4 a) { return safePM(a); }},
         {"outPM( arg().rgb, arg().a )",
          {{1.5f, -0.2f, 0.5f, 0.6f}, {0.5f, 0.5f, 0.5f, 1.5f}, {0.5f, 0.5f, 0.5f, -1.0f}, {0.2f, 0.4f, 0.6f, 0.25f}},
@@ -326,8 +323,14 @@ TEST_F(Prelude, ColourAndOutputHelpers)
          {{1, 0, 0, 1}, {1, 0, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.0f, 0.25f}},
          [](vec4 a) { return over(vec4(a.rgb() * a.w, a.w), vec4(0.1f, 0.2f, 0.3f, 0.6f)); }},
         {"vec4( grad4( arg().x, vec3( 1, 0, 0 ), vec3( 0, 1, 0 ), vec3( 0, 0, 1 ), vec3( 1, 1, 1 ) ), 0.0 )",
-         {{-1, 0, 0, 0}, {0, 0, 0, 0}, {0.2f, 0, 0, 0}, {0.34f, 0, 0, 0}, {0.5f, 0, 0, 0}, {0.7f, 0, 0, 0},
-          {1, 0, 0, 0}, {2, 0, 0, 0}},
+         {{-1, 0, 0, 0},
+          {0, 0, 0, 0},
+          {0.2f, 0, 0, 0},
+          {0.34f, 0, 0, 0},
+          {0.5f, 0, 0, 0},
+          {0.7f, 0, 0, 0},
+          {1, 0, 0, 0},
+          {2, 0, 0, 0}},
          [](vec4 a) { return vec4(grad4(a.x, vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(1, 1, 1)), 0.0f); }},
         {"vec4( hex( int( arg().x ) ), 0.0 )",
          {{float(0xFF8000), 0, 0, 0}, {0, 0, 0, 0}, {float(0x123456), 0, 0, 0}, {float(0xFFFFFF), 0, 0, 0}},

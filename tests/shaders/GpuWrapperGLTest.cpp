@@ -141,7 +141,8 @@ TEST_F(Wrapper, Studio3DIsOffUpTo0001AndRelightsAbove)
     const Image field = shtest::PerformerField(kW, kH);
     const Image phys = Uniform(4, 4, vec4(0.05f, -0.1f, 0.0f, 0.0f)); // moving, no displacement
     const Image picture = shtest::GradientPicture(kW * 4 / 3, kH * 2);
-    const ffglhost::Texture2D fieldTex = MakeTexture(field), physTex = MakeTexture(phys), pictureTex = MakeTexture(picture);
+    const ffglhost::Texture2D fieldTex = MakeTexture(field), physTex = MakeTexture(phys),
+                              pictureTex = MakeTexture(picture);
     const std::vector<testsupport::SamplerInput> inputs = {
         {"maskField", fieldTex.Id()}, {"physField", physTex.Id()}, {"inputTexture", pictureTex.Id()}};
     for (auto* p : {&*with3D, &*without3D})
@@ -176,8 +177,9 @@ TEST_F(Wrapper, Studio3DIsOffUpTo0001AndRelightsAbove)
         Image cpu(kW, kH);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                cpu.set(x, y, safePM(make3DPM(in, Pattern(UV0(x, y)), UV0(x, y), 0.9f * studio, 0.6f * studio,
-                                              0.7f * studio)));
+                cpu.set(
+                    x, y,
+                    safePM(make3DPM(in, Pattern(UV0(x, y)), UV0(x, y), 0.9f * studio, 0.6f * studio, 0.7f * studio)));
         const shtest::Difference d = Compare(gpu, cpu);
         EXPECT_LE(d.worst, 2e-3f) << d;
     }
@@ -213,17 +215,16 @@ TEST_F(Wrapper, MotionRevealShowsTheInputWhereNothingMoved)
         {0.0f, 1.0f, &reveal, revealTex.Id()},    // "No Motion": the effect everywhere
         {1.0f, 0.0f, &reveal, revealTex.Id()},    // Motion 0: no reveal
         {1.0f, 0.0009f, &reveal, revealTex.Id()}, // at most 0.001: no reveal
-        {1.0f, 0.5f, &reveal, revealTex.Id()},
-        {1.0f, 1.0f, &reveal, revealTex.Id()},
-        {1.0f, 1.0f, &still, stillTex.Id()},      // a still picture: the input everywhere
+        {1.0f, 0.5f, &reveal, revealTex.Id()},    {1.0f, 1.0f, &reveal, revealTex.Id()},
+        {1.0f, 1.0f, &still, stillTex.Id()}, // a still picture: the input everywhere
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("Motion_Mode " + std::to_string(c.mode) + " Motion " + std::to_string(c.motion) +
                      (c.field == &still ? " still" : ""));
         program->SetFloat("Motion_Mode", c.mode);
         program->SetFloat("Motion", c.motion);
-        const Image gpu = shtest::Render(*program, kW, kH,
-                                         {{"inputTexture", pictureTex.Id()}, {"revealField", c.texture}});
+        const Image gpu =
+            shtest::Render(*program, kW, kH, {{"inputTexture", pictureTex.Id()}, {"revealField", c.texture}});
         Image cpu(kW, kH);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
@@ -245,7 +246,8 @@ TEST_F(Wrapper, WholeInterfaceCompilesOnTheDriver)
     fx::ShaderAssemblyInputs in = shtest::RealInputs(shtest::kUseEverything);
     in.prePassEnabled = in.statePassEnabled = true;
     const std::string header = shtest::KitHeaderAndParams();
-    for (const std::string& text : {shtest::MainProgram(in), header + fx::PrePassText(in), header + fx::StatePassText(in)}) {
+    for (const std::string& text :
+         {shtest::MainProgram(in), header + fx::PrePassText(in), header + fx::StatePassText(in)}) {
         auto program = shtest::CompileProgramText(text);
         EXPECT_TRUE(program) << program.Error();
     }
@@ -270,14 +272,14 @@ TEST_F(Wrapper, BrandLogoIsPlacedInTheChosenCorner)
         float loaded, aspect, place, opacity;
         vec2 offset;
     } cases[] = {
-        {0.0f, 2.0f, 2.0f, 1.0f, {0, 0}},       // no logo: nothing drawn
-        {1.0f, 2.0f, 1.0f, 1.0f, {0, 0}},       // placement below 2: nothing drawn
-        {1.0f, 2.0f, 2.0f, 1.0f, {0, 0}},       // top left
-        {1.0f, 2.0f, 3.0f, 1.0f, {0, 0}},       // top right
-        {1.0f, 2.0f, 4.2f, 0.5f, {0, 0}},       // bottom left (rounded), half opacity
+        {0.0f, 2.0f, 2.0f, 1.0f, {0, 0}},         // no logo: nothing drawn
+        {1.0f, 2.0f, 1.0f, 1.0f, {0, 0}},         // placement below 2: nothing drawn
+        {1.0f, 2.0f, 2.0f, 1.0f, {0, 0}},         // top left
+        {1.0f, 2.0f, 3.0f, 1.0f, {0, 0}},         // top right
+        {1.0f, 2.0f, 4.2f, 0.5f, {0, 0}},         // bottom left (rounded), half opacity
         {1.0f, 2.0f, 4.6f, 1.0f, {0.1f, -0.05f}}, // bottom right (rounded), moved
-        {1.0f, 20.0f, 6.0f, 1.0f, {0, 0}},      // centred, too wide: shrunk to 0.92 of the width
-        {1.0f, 0.01f, 2.0f, 1.0f, {0, 0}},      // aspect raised to 0.05
+        {1.0f, 20.0f, 6.0f, 1.0f, {0, 0}},        // centred, too wide: shrunk to 0.92 of the width
+        {1.0f, 0.01f, 2.0f, 1.0f, {0, 0}},        // aspect raised to 0.05
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("loaded " + std::to_string(c.loaded) + " aspect " + std::to_string(c.aspect) + " place " +
@@ -293,18 +295,19 @@ TEST_F(Wrapper, BrandLogoIsPlacedInTheChosenCorner)
         if (bw > 0.92f * A)
             bh *= 0.92f * A / bw, bw = 0.92f * A;
         const float m = 0.045f;
-        vec2 o = place == 2 ? vec2(m, 1 - m - bh)
-               : place == 3 ? vec2(A - m - bw, 1 - m - bh)
-               : place == 4 ? vec2(m, m)
-               : place == 5 ? vec2(A - m - bw, m)
-                            : vec2(0.5f * (A - bw), 0.5f * (1 - bh));
+        vec2 o = place == 2   ? vec2(m, 1 - m - bh)
+                 : place == 3 ? vec2(A - m - bw, 1 - m - bh)
+                 : place == 4 ? vec2(m, m)
+                 : place == 5 ? vec2(A - m - bw, m)
+                              : vec2(0.5f * (A - bw), 0.5f * (1 - bh));
         o = o + c.offset * vec2(A, 1.0f);
         int inside = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const vec2 P((float(x) + 0.5f) / float(h), (float(y) + 0.5f) / float(h));
                 const vec2 q = (P - o) / vec2(bw, bh);
-                const float edge = std::min(std::min(std::fabs(q.x), std::fabs(q.x - 1)), std::min(std::fabs(q.y), std::fabs(q.y - 1)));
+                const float edge = std::min(std::min(std::fabs(q.x), std::fabs(q.x - 1)),
+                                            std::min(std::fabs(q.y), std::fabs(q.y - 1)));
                 if (edge < 1e-3f)
                     continue; // on the box outline either answer is right
                 const bool in = drawn && q.x > 0 && q.x < 1 && q.y > 0 && q.y < 1;

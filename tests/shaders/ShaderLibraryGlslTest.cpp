@@ -46,8 +46,8 @@ TEST_F(LibraryGlsl, EverySwitchCombinationCompiles)
     // the studio flag there is no Studio_3D, without the motion parameters no Motion_Mode.
     for (int bits = 0; bits < 16; ++bits) {
         const bool studio = bits & 1, motion = bits & 2, brand = bits & 4, ownInertia = bits & 8;
-        const std::string effect = ownInertia ? std::string("// moves with inertiaP itself\n") + kPassThrough
-                                              : std::string(kPassThrough);
+        const std::string effect =
+            ownInertia ? std::string("// moves with inertiaP itself\n") + kPassThrough : std::string(kPassThrough);
         SCOPED_TRACE("switch bits " + std::to_string(bits));
         ExpectValid(shtest::MainProgram(shtest::RealInputs(effect, studio, motion, brand)));
     }
@@ -84,16 +84,14 @@ TEST_F(LibraryGlsl, UnguardedArgumentTypesDoNotCompile)
     // Each call is valid for the built-in but has no guard overload. Were the library to add
     // the missing overloads, these calls would compile unguarded-by-design; they must fail.
     const char* calls[] = {
-        "vec4( log( uv ), 0.0, 1.0 )",
-        "log2( vec4( uv, uv ) )",
-        "vec4( atan( uv, uv ), 0.0, 1.0 )",
-        "vec4( atan( uv ), 0.0, 1.0 )",
-        "vec4( normalize( uv.x ) )",
+        "vec4( log( uv ), 0.0, 1.0 )",  "log2( vec4( uv, uv ) )",    "vec4( atan( uv, uv ), 0.0, 1.0 )",
+        "vec4( atan( uv ), 0.0, 1.0 )", "vec4( normalize( uv.x ) )",
     };
     for (const char* call : calls) {
         SCOPED_TRACE(call);
         const std::string effect = std::string("void main() { vec2 uv = i_uv / maxUV; fragColor = ") + call + "; }\n";
-        const testsupport::Validation v = testsupport::ValidateFragment(shtest::MainProgram(shtest::RealInputs(effect)));
+        const testsupport::Validation v =
+            testsupport::ValidateFragment(shtest::MainProgram(shtest::RealInputs(effect)));
         EXPECT_FALSE(v.valid) << "accepted: " << call;
     }
 }

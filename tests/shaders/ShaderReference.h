@@ -45,54 +45,161 @@ struct vec4 {
     float operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
 };
 
-#define SHREF_BINOP(T, OP)                                                                       \
-    inline T operator OP(T a, T b) { return map2(a, b, [](float p, float q) { return p OP q; }); } \
-    inline T operator OP(T a, float s) { return a OP T(s); }                                     \
-    inline T operator OP(float s, T a) { return T(s) OP a; }
+#define SHREF_BINOP(T, OP)                                                                                             \
+    inline T operator OP(T a, T b)                                                                                     \
+    {                                                                                                                  \
+        return map2(a, b, [](float p, float q) { return p OP q; });                                                    \
+    }                                                                                                                  \
+    inline T operator OP(T a, float s)                                                                                 \
+    {                                                                                                                  \
+        return a OP T(s);                                                                                              \
+    }                                                                                                                  \
+    inline T operator OP(float s, T a)                                                                                 \
+    {                                                                                                                  \
+        return T(s) OP a;                                                                                              \
+    }
 
-template <typename F> vec2 map2(vec2 a, vec2 b, F f) { return {f(a.x, b.x), f(a.y, b.y)}; }
-template <typename F> vec3 map2(vec3 a, vec3 b, F f) { return {f(a.x, b.x), f(a.y, b.y), f(a.z, b.z)}; }
-template <typename F> vec4 map2(vec4 a, vec4 b, F f)
+template <typename F>
+vec2 map2(vec2 a, vec2 b, F f)
+{
+    return {f(a.x, b.x), f(a.y, b.y)};
+}
+template <typename F>
+vec3 map2(vec3 a, vec3 b, F f)
+{
+    return {f(a.x, b.x), f(a.y, b.y), f(a.z, b.z)};
+}
+template <typename F>
+vec4 map2(vec4 a, vec4 b, F f)
 {
     return {f(a.x, b.x), f(a.y, b.y), f(a.z, b.z), f(a.w, b.w)};
 }
-template <typename F> vec2 map1(vec2 a, F f) { return {f(a.x), f(a.y)}; }
-template <typename F> vec3 map1(vec3 a, F f) { return {f(a.x), f(a.y), f(a.z)}; }
-template <typename F> vec4 map1(vec4 a, F f) { return {f(a.x), f(a.y), f(a.z), f(a.w)}; }
+template <typename F>
+vec2 map1(vec2 a, F f)
+{
+    return {f(a.x), f(a.y)};
+}
+template <typename F>
+vec3 map1(vec3 a, F f)
+{
+    return {f(a.x), f(a.y), f(a.z)};
+}
+template <typename F>
+vec4 map1(vec4 a, F f)
+{
+    return {f(a.x), f(a.y), f(a.z), f(a.w)};
+}
 
-SHREF_BINOP(vec2, +) SHREF_BINOP(vec2, -) SHREF_BINOP(vec2, *) SHREF_BINOP(vec2, /)
-SHREF_BINOP(vec3, +) SHREF_BINOP(vec3, -) SHREF_BINOP(vec3, *) SHREF_BINOP(vec3, /)
-SHREF_BINOP(vec4, +) SHREF_BINOP(vec4, -) SHREF_BINOP(vec4, *) SHREF_BINOP(vec4, /)
+SHREF_BINOP(vec2, +)
+SHREF_BINOP(vec2, -)
+SHREF_BINOP(vec2, *)
+SHREF_BINOP(vec2, /)
+SHREF_BINOP(vec3, +)
+SHREF_BINOP(vec3, -)
+SHREF_BINOP(vec3, *)
+SHREF_BINOP(vec3, /)
+SHREF_BINOP(vec4, +)
+SHREF_BINOP(vec4, -)
+SHREF_BINOP(vec4, *)
+SHREF_BINOP(vec4, /)
 #undef SHREF_BINOP
 
-inline vec2 operator-(vec2 a) { return {-a.x, -a.y}; }
-inline vec3 operator-(vec3 a) { return {-a.x, -a.y, -a.z}; }
+inline vec2 operator-(vec2 a)
+{
+    return {-a.x, -a.y};
+}
+inline vec3 operator-(vec3 a)
+{
+    return {-a.x, -a.y, -a.z};
+}
 
-inline float dot(vec2 a, vec2 b) { return a.x * b.x + a.y * b.y; }
-inline float dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float dot(vec4 a, vec4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float length(vec2 v) { return std::sqrt(dot(v, v)); }
-inline float length(vec3 v) { return std::sqrt(dot(v, v)); }
-inline float length(vec4 v) { return std::sqrt(dot(v, v)); }
+inline float dot(vec2 a, vec2 b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+inline float dot(vec3 a, vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float dot(vec4 a, vec4 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float length(vec2 v)
+{
+    return std::sqrt(dot(v, v));
+}
+inline float length(vec3 v)
+{
+    return std::sqrt(dot(v, v));
+}
+inline float length(vec4 v)
+{
+    return std::sqrt(dot(v, v));
+}
 
-inline float fract(float x) { return x - std::floor(x); }
-inline float clampf(float x, float a, float b) { return std::min(std::max(x, a), b); }
-inline float mixf(float a, float b, float t) { return a + (b - a) * t; }
-inline float stepf(float e, float x) { return x < e ? 0.0f : 1.0f; }
+inline float fract(float x)
+{
+    return x - std::floor(x);
+}
+inline float clampf(float x, float a, float b)
+{
+    return std::min(std::max(x, a), b);
+}
+inline float mixf(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+inline float stepf(float e, float x)
+{
+    return x < e ? 0.0f : 1.0f;
+}
 
-template <typename V> V fract(V v) { return map1(v, [](float x) { return fract(x); }); }
-template <typename V> V floorv(V v) { return map1(v, [](float x) { return std::floor(x); }); }
-template <typename V> V absv(V v) { return map1(v, [](float x) { return std::fabs(x); }); }
-template <typename V> V clampv(V v, float a, float b)
+template <typename V>
+V fract(V v)
+{
+    return map1(v, [](float x) { return fract(x); });
+}
+template <typename V>
+V floorv(V v)
+{
+    return map1(v, [](float x) { return std::floor(x); });
+}
+template <typename V>
+V absv(V v)
+{
+    return map1(v, [](float x) { return std::fabs(x); });
+}
+template <typename V>
+V clampv(V v, float a, float b)
 {
     return map1(v, [a, b](float x) { return clampf(x, a, b); });
 }
-template <typename V> V mixv(V a, V b, float t) { return a + (b - a) * t; }
-template <typename V> V stepv(V e, V x) { return map2(e, x, [](float p, float q) { return stepf(p, q); }); }
-template <typename V> V minv(V a, V b) { return map2(a, b, [](float p, float q) { return std::min(p, q); }); }
-template <typename V> V maxv(V a, V b) { return map2(a, b, [](float p, float q) { return std::max(p, q); }); }
+template <typename V>
+V mixv(V a, V b, float t)
+{
+    return a + (b - a) * t;
+}
+template <typename V>
+V stepv(V e, V x)
+{
+    return map2(e, x, [](float p, float q) { return stepf(p, q); });
+}
+template <typename V>
+V minv(V a, V b)
+{
+    return map2(a, b, [](float p, float q) { return std::min(p, q); });
+}
+template <typename V>
+V maxv(V a, V b)
+{
+    return map2(a, b, [](float p, float q) { return std::max(p, q); });
+}
 
-inline vec3 reflect(vec3 i, vec3 n) { return i - 2.0f * dot(n, i) * n; }
+inline vec3 reflect(vec3 i, vec3 n)
+{
+    return i - 2.0f * dot(n, i) * n;
+}
 
 // rot2(a) * v: columns (cos a, sin a) and (-sin a, cos a).
 inline vec2 rot2mul(float a, vec2 v)
@@ -103,17 +210,32 @@ inline vec2 rot2mul(float a, vec2 v)
 
 // ---- numeric guards ----------------------------------------------------------------
 
-inline float fxPow(float x, float y) { return std::pow(std::max(x, 1e-30f), y); }
-inline float fxSqrt(float x) { return std::sqrt(std::max(x, 0.0f)); }
-inline float fxLog(float x) { return std::log(std::max(x, 1e-30f)); }
-inline float fxLog2(float x) { return std::log2(std::max(x, 1e-30f)); }
+inline float fxPow(float x, float y)
+{
+    return std::pow(std::max(x, 1e-30f), y);
+}
+inline float fxSqrt(float x)
+{
+    return std::sqrt(std::max(x, 0.0f));
+}
+inline float fxLog(float x)
+{
+    return std::log(std::max(x, 1e-30f));
+}
+inline float fxLog2(float x)
+{
+    return std::log2(std::max(x, 1e-30f));
+}
 inline float fxAtan(float y, float x)
 {
     if (std::fabs(x) < 1e-20f && std::fabs(y) < 1e-20f)
         return 0.0f;
     return std::atan2(y, x);
 }
-inline float fxAtan(float yx) { return std::atan(yx); }
+inline float fxAtan(float yx)
+{
+    return std::atan(yx);
+}
 inline vec2 fxNormalize(vec2 v)
 {
     const float l = length(v);
@@ -173,10 +295,22 @@ inline float vnoise(vec2 p)
     return mixf(mixf(c00, c10, u.x), mixf(c01, c11, u.x), u.y);
 }
 
-inline vec3 m289(vec3 x) { return x - floorv(x / 289.0f) * 289.0f; }
-inline vec4 m289(vec4 x) { return x - floorv(x / 289.0f) * 289.0f; }
-inline vec4 perm(vec4 x) { return m289((34.0f * x + 1.0f) * x); }
-inline vec4 tis(vec4 r) { return 1.79284291400159f - 0.85373472095314f * r; }
+inline vec3 m289(vec3 x)
+{
+    return x - floorv(x / 289.0f) * 289.0f;
+}
+inline vec4 m289(vec4 x)
+{
+    return x - floorv(x / 289.0f) * 289.0f;
+}
+inline vec4 perm(vec4 x)
+{
+    return m289((34.0f * x + 1.0f) * x);
+}
+inline vec4 tis(vec4 r)
+{
+    return 1.79284291400159f - 0.85373472095314f * r;
+}
 
 inline float snoise(vec3 v)
 {
@@ -193,8 +327,8 @@ inline float snoise(vec3 v)
     const vec3 x3 = x0 - 0.5f;
     // 4. hash
     i = m289(i);
-    const vec4 p = perm(perm(perm(i.z + vec4(0, i1.z, i2.z, 1)) + i.y + vec4(0, i1.y, i2.y, 1)) + i.x +
-                        vec4(0, i1.x, i2.x, 1));
+    const vec4 p =
+        perm(perm(perm(i.z + vec4(0, i1.z, i2.z, 1)) + i.y + vec4(0, i1.y, i2.y, 1)) + i.x + vec4(0, i1.x, i2.x, 1));
     // 5. gradients on a 7 x 7 ring
     const float n = 0.142857142857f;
     const vec3 ns(2.0f * n, 0.5f * n - 1.0f, n);
@@ -288,7 +422,7 @@ struct Image {
 
 // The uniforms and textures the prelude and the looks read.
 struct Inputs {
-    const Image* input = nullptr;  // inputTexture
+    const Image* input = nullptr; // inputTexture
     vec2 maxUV{1, 1};
     const Image* maskField = nullptr;
     vec2 fieldTexel{0, 0};
@@ -298,8 +432,14 @@ struct Inputs {
     float Scope = 1, Mask_Source = 0, Luma_Key = 0.12f, Inertia = 1;
 };
 
-inline vec2 clamp01(vec2 p) { return clampv(p, 0.0f, 1.0f); }
-inline vec4 field(const Inputs& in, vec2 p) { return in.maskField->sample(clamp01(p)); }
+inline vec2 clamp01(vec2 p)
+{
+    return clampv(p, 0.0f, 1.0f);
+}
+inline vec4 field(const Inputs& in, vec2 p)
+{
+    return in.maskField->sample(clamp01(p));
+}
 // The picture is read no further than its last texel's centre, so that a texture larger
 // than the picture never lends its padding to the far edge.
 inline vec4 srcPM(const Inputs& in, vec2 p)
@@ -308,12 +448,27 @@ inline vec4 srcPM(const Inputs& in, vec2 p)
     const vec2 t = clamp01(p) * in.maxUV;
     return in.input->sample(vec2(std::min(t.x, lastCentre.x), std::min(t.y, lastCentre.y)));
 }
-inline vec2 bodyVel(const Inputs& in, vec2 p) { return in.physField->sample(clamp01(p)).rg(); }
-inline vec2 inertiaD(const Inputs& in, vec2 p) { return in.physField->sample(clamp01(p)).ba(); }
-inline float ASPECT(const Inputs& in) { return in.resolution.x / std::max(in.resolution.y, 1.0f); }
+inline vec2 bodyVel(const Inputs& in, vec2 p)
+{
+    return in.physField->sample(clamp01(p)).rg();
+}
+inline vec2 inertiaD(const Inputs& in, vec2 p)
+{
+    return in.physField->sample(clamp01(p)).ba();
+}
+inline float ASPECT(const Inputs& in)
+{
+    return in.resolution.x / std::max(in.resolution.y, 1.0f);
+}
 
-inline vec3 straight(vec4 c) { return c.w > 1e-4f ? c.rgb() / c.w : vec3(0.0f); }
-inline float luma(vec3 c) { return dot(c, vec3(0.299f, 0.587f, 0.114f)); }
+inline vec3 straight(vec4 c)
+{
+    return c.w > 1e-4f ? c.rgb() / c.w : vec3(0.0f);
+}
+inline float luma(vec3 c)
+{
+    return dot(c, vec3(0.299f, 0.587f, 0.114f));
+}
 
 inline float maskAt(const Inputs& in, vec2 p)
 {
@@ -388,12 +543,15 @@ inline vec4 safePM(vec4 c)
     return {std::min(c.x, c.w), std::min(c.y, c.w), std::min(c.z, c.w), c.w};
 }
 
-inline vec4 over(vec4 top, vec4 under) { return top + under * (1.0f - top.w); }
+inline vec4 over(vec4 top, vec4 under)
+{
+    return top + under * (1.0f - top.w);
+}
 
 // ---- looks -------------------------------------------------------------------------
 
-inline vec4 rimTube3(const Inputs& in, vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss,
-                     float inset, float lumpy)
+inline vec4 rimTube3(const Inputs& in, vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset,
+                     float lumpy)
 {
     if (width <= 0.001f)
         return vec4(0.0f);

@@ -36,8 +36,8 @@ std::string KitHeaderAndParams(bool studio3D, bool motionParams)
     }
     if (studio3D)
         param("Studio_3D");
-    for (const char* name : {"Debris", "Collide", "Ground", "Material", "Edge_Smooth", "Inertia", "Scope", "Mask_Source",
-                             "Luma_Key", "Render_Scale"})
+    for (const char* name : {"Debris", "Collide", "Ground", "Material", "Edge_Smooth", "Inertia", "Scope",
+                             "Mask_Source", "Luma_Key", "Render_Scale"})
         param(name);
     return text;
 }

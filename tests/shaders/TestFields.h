@@ -36,8 +36,9 @@ inline shref::Image SwirlPhysics(int w, int h)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
-            f.set(x, y, shref::vec4(0.4f * (v - 0.5f), -0.3f * (u - 0.5f), 0.012f * std::sin(6.0f * u),
-                                    0.009f * std::cos(5.0f * v)));
+            f.set(x, y,
+                  shref::vec4(0.4f * (v - 0.5f), -0.3f * (u - 0.5f), 0.012f * std::sin(6.0f * u),
+                              0.009f * std::cos(5.0f * v)));
         }
     return f;
 }

@@ -61,10 +61,7 @@ struct GlewCounterOf<Slot, Result(GLAPIENTRY*)(Arguments...)> {
         replaced = *Slot;
         *Slot = &Call;
     }
-    static void Restore()
-    {
-        *Slot = replaced;
-    }
+    static void Restore() { *Slot = replaced; }
 };
 
 template <auto* Slot>
@@ -78,7 +75,7 @@ struct GlewEntry {
 };
 
 const GlewEntry kGlewEntries[] = {
-#define VORGLIMBO_GLEW_ENTRY(variable, function) \
+#define VORGLIMBO_GLEW_ENTRY(variable, function)                                                                       \
     {#variable, function, &GlewCounter<&variable>::Install, &GlewCounter<&variable>::Restore},
 #include "GlewEntryPoints.inc"
 #undef VORGLIMBO_GLEW_ENTRY
@@ -87,13 +84,13 @@ const GlewEntry kGlewEntries[] = {
 } // namespace
 
 // The plain exports: count, then do what the GL library does.
-#define VORGLIMBO_GL_EXPORT(result, name, parameters, arguments)                                  \
-    extern "C" __attribute__((visibility("default"))) result GLAPIENTRY name parameters           \
-    {                                                                                           \
-        Record(#name);                                                                          \
-        using Function = result(GLAPIENTRY*) parameters;                                        \
-        static const Function library = reinterpret_cast<Function>(dlsym(RTLD_NEXT, #name));  \
-        return library arguments;                                                               \
+#define VORGLIMBO_GL_EXPORT(result, name, parameters, arguments)                                                       \
+    extern "C" __attribute__((visibility("default"))) result GLAPIENTRY name parameters                                \
+    {                                                                                                                  \
+        Record(#name);                                                                                                 \
+        using Function = result(GLAPIENTRY*) parameters;                                                               \
+        static const Function library = reinterpret_cast<Function>(dlsym(RTLD_NEXT, #name));                           \
+        return library arguments;                                                                                      \
     }
 #include "GlPlainExports.inc"
 #undef VORGLIMBO_GL_EXPORT

@@ -21,7 +21,7 @@ Validation ValidateStage(const std::string& text, const char* stage)
 {
     std::random_device rd;
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
-        ("vorglimbo-shaders-" + std::to_string(rd()) + std::to_string(rd()) + ".glsl");
+                                       ("vorglimbo-shaders-" + std::to_string(rd()) + std::to_string(rd()) + ".glsl");
     {
         std::ofstream out(file, std::ios::binary);
         out << text;

@@ -107,9 +107,9 @@ int MarkerPixels(const Frame& frame)
     }
     if (differing == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << differing << " values differ by more than " << tolerance << "; worst " << worst << " at pixel ("
-           << worstAt / 4 % actual.width << ", " << worstAt / 4 / actual.width << ")" << samples.str();
+    return ::testing::AssertionFailure() << differing << " values differ by more than " << tolerance << "; worst "
+                                         << worst << " at pixel (" << worstAt / 4 % actual.width << ", "
+                                         << worstAt / 4 / actual.width << ")" << samples.str();
 }
 
 } // namespace testsupport

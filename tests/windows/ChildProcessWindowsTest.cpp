@@ -137,10 +137,19 @@ void FindsPrograms(const std::string& self)
 void PassesArguments(const std::string& self)
 {
     const std::vector<std::string> words = {
-        "plain",           "with space",        "",          "tab\there",
-        "quote\"inside",   "trailing\\",        "back\\\\",  "\\\\server\\share\\",
-        "a\\\\\"b",        "\"quoted\"",        "Zo\xC3\xAB \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC",
-        "--set=Boil=0..24", "file:C:\\out dir\\x.mp4",
+        "plain",
+        "with space",
+        "",
+        "tab\there",
+        "quote\"inside",
+        "trailing\\",
+        "back\\\\",
+        "\\\\server\\share\\",
+        "a\\\\\"b",
+        "\"quoted\"",
+        "Zo\xC3\xAB \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC",
+        "--set=Boil=0..24",
+        "file:C:\\out dir\\x.mp4",
     };
     std::vector<std::string> arguments = {self, "--child-args"};
     arguments.insert(arguments.end(), words.begin(), words.end());

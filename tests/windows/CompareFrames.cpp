@@ -77,7 +77,8 @@ int main(int argc, char** argv)
         files.push_back(argv[i]);
     }
     if (files.empty() || files.size() % 2 != 0) {
-        std::fprintf(stderr, "usage: compare-frames [--max-diff N] [--max-mean F] [--min-coverage F] A.png B.png ...\n");
+        std::fprintf(stderr,
+                     "usage: compare-frames [--max-diff N] [--max-mean F] [--min-coverage F] A.png B.png ...\n");
         return 2;
     }
 

@@ -113,8 +113,8 @@ void WideFiles(const std::wstring& scratch)
         ReadFile(handle, content, sizeof content - 1, &read, nullptr);
         CloseHandle(handle);
     }
-    Expect(std::string(content, read) == "one\ntwo\n", "OpenForAppend appends bytes untranslated, got \"" +
-                                                            std::string(content, read) + "\"");
+    Expect(std::string(content, read) == "one\ntwo\n",
+           "OpenForAppend appends bytes untranslated, got \"" + std::string(content, read) + "\"");
     Expect(fx::platform::PathExists(log), "PathExists finds the file written");
 
     // The log never creates folders.
@@ -142,7 +142,8 @@ void Documents()
     // The candidates: Documents, then OneDrive, USERPROFILE and PUBLIC, each with the
     // brand folder and a trailing backslash.
     SetEnvironmentVariableW(L"OneDrive", L"C:\\Users\\Zo\u00EB\\OneDrive");
-    std::vector<std::string> expected = {Utf8(shell) + "\\VorFX\\", "C:\\Users\\Zo\xC3\xAB\\OneDrive\\Documents\\VorFX\\"};
+    std::vector<std::string> expected = {Utf8(shell) + "\\VorFX\\",
+                                         "C:\\Users\\Zo\xC3\xAB\\OneDrive\\Documents\\VorFX\\"};
     for (const char* name : {"USERPROFILE", "PUBLIC"}) {
         if (std::optional<std::string> root = fx::platform::EnvironmentValue(name))
             expected.push_back(*root + "\\Documents\\VorFX\\");

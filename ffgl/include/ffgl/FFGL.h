@@ -21,9 +21,9 @@ union FFMixed {
     void* PointerValue;
 };
 
-typedef FFMixed (FFGL_CALL* FF_Main_FuncPtr)(uint32_t code, FFMixed input, void* instance);
-typedef void (FFGL_CALL* FFGLLogFunc)(char* text);
-typedef void (FFGL_CALL* FF_SetLogCallback_FuncPtr)(FFGLLogFunc log);
+typedef FFMixed(FFGL_CALL* FF_Main_FuncPtr)(uint32_t code, FFMixed input, void* instance);
+typedef void(FFGL_CALL* FFGLLogFunc)(char* text);
+typedef void(FFGL_CALL* FF_SetLogCallback_FuncPtr)(FFGLLogFunc log);
 
 // Results. Hooks of the kit return these too (FF_FAIL is -1 as a signed value).
 typedef uint32_t FFResult;

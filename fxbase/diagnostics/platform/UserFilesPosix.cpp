@@ -14,9 +14,8 @@ namespace fx::platform {
 
 std::optional<std::string> DocumentsFolder()
 {
-    static const std::optional<std::string> folder = PosixDocumentsFolder(
-        EnvironmentValue,
-        [](const std::string& path) -> std::optional<std::string> {
+    static const std::optional<std::string> folder =
+        PosixDocumentsFolder(EnvironmentValue, [](const std::string& path) -> std::optional<std::string> {
             std::ifstream file(path, std::ios::binary);
             if (!file)
                 return std::nullopt;

@@ -44,8 +44,7 @@ public:
     void Stop();
 
 private:
-    ErrorStreamCapture(int savedDescriptor, std::FILE* original, bool originalIsTerminal, int readEnd,
-                       int writeEnd);
+    ErrorStreamCapture(int savedDescriptor, std::FILE* original, bool originalIsTerminal, int readEnd, int writeEnd);
     void Pump(const LineHandler& handler);
 
     int m_savedDescriptor;

@@ -18,20 +18,39 @@ public:
     explicit operator bool() const { return m_value.has_value(); }
     bool HasValue() const { return m_value.has_value(); }
 
-    T& operator*() { assert(m_value); return *m_value; }
-    const T& operator*() const { assert(m_value); return *m_value; }
-    T* operator->() { assert(m_value); return &*m_value; }
-    const T* operator->() const { assert(m_value); return &*m_value; }
+    T& operator*()
+    {
+        assert(m_value);
+        return *m_value;
+    }
+    const T& operator*() const
+    {
+        assert(m_value);
+        return *m_value;
+    }
+    T* operator->()
+    {
+        assert(m_value);
+        return &*m_value;
+    }
+    const T* operator->() const
+    {
+        assert(m_value);
+        return &*m_value;
+    }
 
     // Moves the value out; only valid when there is one.
-    T Take() { assert(m_value); return std::move(*m_value); }
+    T Take()
+    {
+        assert(m_value);
+        return std::move(*m_value);
+    }
 
     // Empty when there is a value.
     const std::string& Error() const { return m_error; }
 
 private:
-    Expected(std::optional<T> value, std::string error)
-        : m_value(std::move(value)), m_error(std::move(error)) {}
+    Expected(std::optional<T> value, std::string error) : m_value(std::move(value)), m_error(std::move(error)) {}
 
     std::optional<T> m_value;
     std::string m_error;

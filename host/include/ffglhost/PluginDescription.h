@@ -35,8 +35,8 @@ struct PluginCapabilities {
 
 // How a parameter exchanges its value, grouped from the FFGL type codes.
 enum class ParameterKind {
-    Range,   // a float in its range's units (standard, colour, position, hue, ...)
-    Option,  // one of a list of labelled values
+    Range,  // a float in its range's units (standard, colour, position, hue, ...)
+    Option, // one of a list of labelled values
     Boolean,
     Event,
     Integer,

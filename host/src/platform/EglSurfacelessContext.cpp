@@ -52,8 +52,7 @@ public:
         if (s_users == 0) {
             EGLDisplay display = GetSurfacelessDisplay();
             if (display == EGL_NO_DISPLAY)
-                return Expected<EGLDisplay>::Failure(
-                    "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
+                return Expected<EGLDisplay>::Failure("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
             EGLint major = 0;
             EGLint minor = 0;
             if (eglInitialize(display, &major, &minor) != EGL_TRUE)
@@ -131,9 +130,12 @@ Expected<std::unique_ptr<NativeGlContext>> CreateNativeGlContext()
     }
 
     const EGLint attributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION, kContextMajorVersion,
-        EGL_CONTEXT_MINOR_VERSION, kContextMinorVersion,
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+        EGL_CONTEXT_MAJOR_VERSION,
+        kContextMajorVersion,
+        EGL_CONTEXT_MINOR_VERSION,
+        kContextMinorVersion,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
         EGL_NONE,
     };
     EGLContext context = eglCreateContext(*display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);

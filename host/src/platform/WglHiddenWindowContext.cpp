@@ -72,8 +72,9 @@ public:
     {
         if (!RegisterWindowClass())
             return Status::Failure(Failed("RegisterClassEx"));
-        m_window = CreateWindowExW(0, kWindowClass, L"ffglhost", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                   0, 0, 64, 64, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_window =
+            CreateWindowExW(0, kWindowClass, L"ffglhost", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                            64, 64, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (m_window == nullptr)
             return Status::Failure(Failed("CreateWindowEx"));
         m_deviceContext = GetDC(m_window);
@@ -100,10 +101,7 @@ public:
         if (!createContext)
             return Status::Failure(createContext.Error());
         const int attributes[] = {
-            kContextMajorVersion, 4,
-            kContextMinorVersion, 1,
-            kContextProfileMask, kContextCoreProfileBit,
-            0,
+            kContextMajorVersion, 4, kContextMinorVersion, 1, kContextProfileMask, kContextCoreProfileBit, 0,
         };
         m_context = (*createContext)(m_deviceContext, nullptr, attributes);
         if (m_context == nullptr)

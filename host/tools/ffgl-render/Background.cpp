@@ -19,9 +19,8 @@ struct NamedColour {
     std::array<uint8_t, 3> colour;
 };
 constexpr NamedColour kNamedColours[] = {
-    {"black", {0, 0, 0}},       {"white", {255, 255, 255}}, {"grey", {128, 128, 128}},
-    {"gray", {128, 128, 128}},  {"red", {255, 0, 0}},       {"green", {0, 255, 0}},
-    {"blue", {0, 0, 255}},
+    {"black", {0, 0, 0}}, {"white", {255, 255, 255}}, {"grey", {128, 128, 128}}, {"gray", {128, 128, 128}},
+    {"red", {255, 0, 0}}, {"green", {0, 255, 0}},     {"blue", {0, 0, 255}},
 };
 
 std::string Lowered(std::string text)

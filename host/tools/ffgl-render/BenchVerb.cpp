@@ -56,7 +56,8 @@ constexpr uint32_t kFrameworkFramesPerLine = 30;
 // How long the tool waits for its own mark to come through the captured stream.
 constexpr std::chrono::seconds kMarkWait{30};
 // Written on standard error after each frame of a stage run; never printed.
-const char* const kFrameMark = "\x01" "ffgl-render bench: frame ";
+const char* const kFrameMark = "\x01"
+                               "ffgl-render bench: frame ";
 
 enum class PerformerKind { Walking, Still };
 
@@ -72,9 +73,9 @@ struct BenchOptions {
     bool stages = false;
 };
 
-const std::vector<OptionSpec> kOptions = {{"--vs", true},       {"--size", true},      {"--frames", true},
-                                          {"--warmup", true},   {"--set", true},       {"--performer", true},
-                                          {"--input", true},    {"--stages", false}};
+const std::vector<OptionSpec> kOptions = {{"--vs", true},     {"--size", true},   {"--frames", true},
+                                          {"--warmup", true}, {"--set", true},    {"--performer", true},
+                                          {"--input", true},  {"--stages", false}};
 
 ffglhost::Expected<BenchOptions> ParseBenchOptions(const std::vector<std::string>& arguments)
 {
@@ -99,8 +100,8 @@ ffglhost::Expected<BenchOptions> ParseBenchOptions(const std::vector<std::string
             options.size = *size;
         } else if (item.option == "--frames" || item.option == "--warmup") {
             const bool isFrames = item.option == "--frames";
-            const auto count = isFrames ? ParseCount(value, kMaximumBenchFrames)
-                                        : ParseCountOrZero(value, kMaximumBenchFrames);
+            const auto count =
+                isFrames ? ParseCount(value, kMaximumBenchFrames) : ParseCountOrZero(value, kMaximumBenchFrames);
             if (!count)
                 return Result::Failure(item.option + " needs a whole number " + (isFrames ? "1" : "0") + ".." +
                                        std::to_string(kMaximumBenchFrames) + ", not \"" + value + "\"");
@@ -264,8 +265,8 @@ int RunPlugin(const BenchRun& run, const std::string& path, const std::vector<Pa
         return UsageError(run.verb, resolved.Error());
     for (const ParameterSetting& setting : *resolved) {
         if (setting.rampEnd)
-            return UsageError(run.verb, "bench holds every parameter at one value; " + setting.name +
-                                            " was given a ramp");
+            return UsageError(run.verb,
+                              "bench holds every parameter at one value; " + setting.name + " was given a ramp");
         if (!setting.warning.empty() && !stageRun)
             std::fprintf(stderr, "ffgl-render: warning: %s\n", setting.warning.c_str());
         instance->SetParameter(setting.index, setting.value);
@@ -419,8 +420,8 @@ void PrintStages(const std::vector<Measured>& results)
             reporting.push_back(&result);
     }
     const bool sameNames = results.size() == 2 && results[0].name == results[1].name;
-    const bool ratios = results.size() == 2 && reporting.size() > 0 && reporting[0] == &results[0] &&
-                        results[1].timing.median > 0.0;
+    const bool ratios =
+        results.size() == 2 && reporting.size() > 0 && reporting[0] == &results[0] && results[1].timing.median > 0.0;
     if (!reporting.empty()) {
         std::vector<std::string> header = {"stage"};
         for (const Measured* result : reporting)

@@ -10,7 +10,7 @@ namespace ffglrender {
 using ffglhost::Expected;
 
 Expected<std::vector<CommandLineItem>> SplitArguments(const std::vector<std::string>& arguments,
-                                                       const std::vector<OptionSpec>& options)
+                                                      const std::vector<OptionSpec>& options)
 {
     using Result = Expected<std::vector<CommandLineItem>>;
     std::vector<CommandLineItem> items;
@@ -22,8 +22,8 @@ Expected<std::vector<CommandLineItem>> SplitArguments(const std::vector<std::str
         }
         const size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const auto spec = std::find_if(options.begin(), options.end(),
-                                       [&](const OptionSpec& option) { return name == option.name; });
+        const auto spec =
+            std::find_if(options.begin(), options.end(), [&](const OptionSpec& option) { return name == option.name; });
         if (spec == options.end())
             return Result::Failure("no option \"" + name + "\"");
         if (!spec->takesValue) {

@@ -24,7 +24,7 @@ struct CommandLineItem {
 // In command-line order. Failure is one line: an unknown option, a missing value, a value
 // given to an option that takes none.
 ffglhost::Expected<std::vector<CommandLineItem>> SplitArguments(const std::vector<std::string>& arguments,
-                                                                 const std::vector<OptionSpec>& options);
+                                                                const std::vector<OptionSpec>& options);
 
 // A whole number in 1..maximum written with digits only (no sign, no blanks).
 std::optional<uint32_t> ParseCount(const std::string& text, uint32_t maximum);

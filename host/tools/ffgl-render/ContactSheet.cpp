@@ -34,8 +34,7 @@ void SourceSpan(uint32_t destination, uint32_t destinationSize, uint32_t sourceS
 
 ContactSheet::ContactSheet(uint32_t frameWidth, uint32_t frameHeight, uint32_t frameCount)
     : m_frameCount(frameCount), m_cells(std::min(frameCount, kMaximumCells)),
-      m_columns(std::clamp(m_cells, 1u, kMaximumColumns)),
-      m_cellWidth(std::min(frameWidth, kMaximumCellWidth)),
+      m_columns(std::clamp(m_cells, 1u, kMaximumColumns)), m_cellWidth(std::min(frameWidth, kMaximumCellWidth)),
       m_cellHeight(std::max(1u, static_cast<uint32_t>(std::lround(double(frameHeight) * m_cellWidth / frameWidth))))
 {
     const uint32_t rows = std::max(1u, CeilDivide(m_cells, m_columns));

@@ -10,8 +10,8 @@ constexpr size_t kFramesQueued = 2;
 
 FrameWriter::FrameWriter(FrameSink& sink, uint32_t width, uint32_t height, std::optional<Background> background,
                          ContactSheet* sheet)
-    : m_sink(sink), m_width(width), m_height(height), m_background(background), m_sheet(sheet),
-      m_queue(kFramesQueued), m_thread([this] { Run(); })
+    : m_sink(sink), m_width(width), m_height(height), m_background(background), m_sheet(sheet), m_queue(kFramesQueued),
+      m_thread([this] { Run(); })
 {
 }
 

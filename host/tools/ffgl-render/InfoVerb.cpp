@@ -60,8 +60,8 @@ void PrintIdentity(const ffglhost::PluginLibrary& library)
     table.AddRow({"name", identity.name});
     table.AddRow({"id", identity.uniqueId});
     table.AddRow({"type", ffglhost::PluginTypeName(identity.typeCode)});
-    table.AddRow({"API version", std::to_string(identity.apiMajorVersion) + "." +
-                                     std::to_string(identity.apiMinorVersion)});
+    table.AddRow(
+        {"API version", std::to_string(identity.apiMajorVersion) + "." + std::to_string(identity.apiMinorVersion)});
     if (identity.pluginMajorVersion && identity.pluginMinorVersion)
         table.AddRow({"version", std::to_string(*identity.pluginMajorVersion) + "." +
                                      std::to_string(*identity.pluginMinorVersion)});

@@ -140,8 +140,7 @@ Expected<ParameterAssignment> ParseAssignment(const std::string& text)
 {
     const size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
-        return Expected<ParameterAssignment>::Failure("--set needs NAME=VALUE or NAME=FROM..TO, not \"" + text +
-                                                      "\"");
+        return Expected<ParameterAssignment>::Failure("--set needs NAME=VALUE or NAME=FROM..TO, not \"" + text + "\"");
     return Expected<ParameterAssignment>::Success({text.substr(0, equals), text.substr(equals + 1)});
 }
 
@@ -158,8 +157,8 @@ Expected<ParameterSetting> ResolveParameterSetting(const ffglhost::PluginLibrary
 {
     const ParameterInfo* parameter = library.FindParameter(name);
     if (parameter == nullptr)
-        return Expected<ParameterSetting>::Failure("no parameter \"" + name + "\"; parameters: " +
-                                                   JoinedNames(library.Parameters()));
+        return Expected<ParameterSetting>::Failure("no parameter \"" + name +
+                                                   "\"; parameters: " + JoinedNames(library.Parameters()));
     ParameterSetting setting;
     setting.index = parameter->index;
     setting.name = parameter->name;
@@ -168,9 +167,9 @@ Expected<ParameterSetting> ResolveParameterSetting(const ffglhost::PluginLibrary
     case ParameterKind::Option: {
         auto option = ResolveOption(*parameter, value, std::move(setting));
         if (!option && SplitRamp(value))
-            return Expected<ParameterSetting>::Failure("\"" + parameter->name +
-                                                       "\" is an option parameter, which cannot ramp; options: " +
-                                                       JoinedLabels(*parameter));
+            return Expected<ParameterSetting>::Failure(
+                "\"" + parameter->name +
+                "\" is an option parameter, which cannot ramp; options: " + JoinedLabels(*parameter));
         return option;
     }
     case ParameterKind::Range:

@@ -9,8 +9,7 @@ namespace {
 class PictureSource : public FrameSource {
 public:
     explicit PictureSource(const ffglhost::RgbaImage& straight)
-        : m_size{straight.width, straight.height},
-          m_picture(ffglhost::PremultipliedAlpha(straight).BottomUpRows())
+        : m_size{straight.width, straight.height}, m_picture(ffglhost::PremultipliedAlpha(straight).BottomUpRows())
     {
     }
 

@@ -38,9 +38,8 @@ ffglhost::Expected<ffglhost::PluginInstance> StartInstance(ffglhost::PluginLibra
     return instance;
 }
 
-ffglhost::Expected<std::vector<ParameterSetting>> ResolveSettings(const ffglhost::PluginLibrary& library,
-                                                                  const std::vector<ParameterAssignment>& assignments,
-                                                                  bool early)
+ffglhost::Expected<std::vector<ParameterSetting>>
+ResolveSettings(const ffglhost::PluginLibrary& library, const std::vector<ParameterAssignment>& assignments, bool early)
 {
     using Result = ffglhost::Expected<std::vector<ParameterSetting>>;
     const std::vector<ffglhost::ParameterInfo>& parameters = library.Parameters();

@@ -14,10 +14,20 @@ constexpr double kMaximumFramesPerSecond = 1000.0;
 constexpr double kMaximumBeatsPerMinute = 1000.0;
 
 const std::vector<OptionSpec> kOptions = {
-    {"--input", true}, {"--out", true},        {"--size", true},       {"--frames", true},
-    {"--duration", true}, {"--fps", true},     {"--bpm", true},        {"--set", true},
-    {"--background", true}, {"--contact-sheet", true}, {"--no-contact-sheet", false},
-    {"--system-time", false}, {"--timing", false}, {"--log", false},
+    {"--input", true},
+    {"--out", true},
+    {"--size", true},
+    {"--frames", true},
+    {"--duration", true},
+    {"--fps", true},
+    {"--bpm", true},
+    {"--set", true},
+    {"--background", true},
+    {"--contact-sheet", true},
+    {"--no-contact-sheet", false},
+    {"--system-time", false},
+    {"--timing", false},
+    {"--log", false},
 };
 
 std::string Quoted(const std::string& text)

@@ -66,7 +66,7 @@ void Warn(const std::string& warning)
 struct RenderPlan {
     const RenderOptions& options;
     FrameSource& source;
-    FrameSize size;     // the output's
+    FrameSize size; // the output's
     uint32_t frames;
     std::string contactSheet; // empty: none
     std::optional<Background> background;
@@ -91,8 +91,8 @@ ffglhost::Status WriteContactSheet(const std::string& path, const ContactSheet& 
 // The GL part of the run. Declaration order matters: the GL objects and the instance go
 // before the context they were made on, the writer before the sink it writes to. What the
 // run prints on standard output at the end goes into `summary`.
-int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const RenderPlan& plan,
-                 ProgressLine& statusLine, std::string& summary)
+int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const RenderPlan& plan, ProgressLine& statusLine,
+                 std::string& summary)
 {
     const RenderOptions& options = plan.options;
     const uint32_t width = plan.size.width;
@@ -115,9 +115,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     }
 
     // Only a run that can start leaves a folder or a file behind.
-    auto sink = options.output.video != nullptr
-                    ? OpenVideoFile(options.output, width, height, options.framesPerSecond)
-                    : OpenPngFolder(options.output.path);
+    auto sink = options.output.video != nullptr ? OpenVideoFile(options.output, width, height, options.framesPerSecond)
+                                                : OpenPngFolder(options.output.path);
     if (!sink)
         return Failure(sink.Error());
 
@@ -222,8 +221,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
 
     const double elapsed = progress.ElapsedSeconds();
     char line[256];
-    std::snprintf(line, sizeof line, "wrote %u frames of %ux%u in %.1f s (%.1f frames/s): ", plan.frames, width,
-                  height, elapsed, plan.frames / std::max(elapsed, 1e-9));
+    std::snprintf(line, sizeof line, "wrote %u frames of %ux%u in %.1f s (%.1f frames/s): ", plan.frames, width, height,
+                  elapsed, plan.frames / std::max(elapsed, 1e-9));
     summary = line + (*sink)->Describe(plan.frames) + "\n";
     if (sheet)
         summary += "contact sheet: " + plan.contactSheet + "\n";
@@ -272,8 +271,8 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
     if (!background && options.output.video != nullptr && !options.output.video->alpha)
         background = Background::Black();
 
-    const RenderPlan plan{options, **source, options.size.value_or((*source)->Size()), frames,
-                          ContactSheetPath(options), background};
+    const RenderPlan plan{
+        options, **source, options.size.value_or((*source)->Size()), frames, ContactSheetPath(options), background};
     return RenderFrames(verb, **library, plan, statusLine, summary);
 }
 

@@ -14,7 +14,7 @@ namespace {
 struct VideoFacts {
     FrameSize size;
     std::string codec;
-    bool alpha = false;               // VP8/VP9 with an alpha channel beside the picture
+    bool alpha = false; // VP8/VP9 with an alpha channel beside the picture
     std::optional<double> seconds;
 };
 

@@ -63,8 +63,8 @@ constexpr const char* kBenchDetails =
 
 constexpr std::array<Verb, 3> kVerbs = {{
     {"info", "PLUGIN", "print the plug-in's identity, capabilities and parameters", nullptr, &RunInfo},
-    {"render", "PLUGIN [OPTIONS]", "render an input through the plug-in into PNG files or a video",
-     kRenderDetails, &RunRender},
+    {"render", "PLUGIN [OPTIONS]", "render an input through the plug-in into PNG files or a video", kRenderDetails,
+     &RunRender},
     {"bench", "PLUGIN [OPTIONS]", "milliseconds per frame of the plug-in, or of two compared", kBenchDetails,
      &RunBench},
 }};

@@ -69,8 +69,7 @@ std::optional<std::string> CheckAnswer(Situation situation, uint32_t answer)
     case Answers::SuccessOrFail:
         if (answer == FF_SUCCESS || answer == FF_FAIL)
             return std::nullopt;
-        return std::string(promise.call) + " answered " + std::to_string(answer) +
-               ", promised FF_SUCCESS or FF_FAIL";
+        return std::string(promise.call) + " answered " + std::to_string(answer) + ", promised FF_SUCCESS or FF_FAIL";
     case Answers::NonNullHandle:
         if (answer != 0)
             return std::nullopt;

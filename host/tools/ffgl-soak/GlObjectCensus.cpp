@@ -17,16 +17,46 @@ struct Kind {
     GLuint (*freshName)();
 };
 
-GLboolean IsProgram(GLuint name) { return glIsProgram(name); }
-GLboolean IsShader(GLuint name) { return glIsShader(name); }
-GLboolean IsTexture(GLuint name) { return glIsTexture(name); }
-GLboolean IsFramebuffer(GLuint name) { return glIsFramebuffer(name); }
-GLboolean IsRenderbuffer(GLuint name) { return glIsRenderbuffer(name); }
-GLboolean IsBuffer(GLuint name) { return glIsBuffer(name); }
-GLboolean IsVertexArray(GLuint name) { return glIsVertexArray(name); }
-GLboolean IsQuery(GLuint name) { return glIsQuery(name); }
-GLboolean IsSampler(GLuint name) { return glIsSampler(name); }
-GLboolean IsProgramPipeline(GLuint name) { return glIsProgramPipeline(name); }
+GLboolean IsProgram(GLuint name)
+{
+    return glIsProgram(name);
+}
+GLboolean IsShader(GLuint name)
+{
+    return glIsShader(name);
+}
+GLboolean IsTexture(GLuint name)
+{
+    return glIsTexture(name);
+}
+GLboolean IsFramebuffer(GLuint name)
+{
+    return glIsFramebuffer(name);
+}
+GLboolean IsRenderbuffer(GLuint name)
+{
+    return glIsRenderbuffer(name);
+}
+GLboolean IsBuffer(GLuint name)
+{
+    return glIsBuffer(name);
+}
+GLboolean IsVertexArray(GLuint name)
+{
+    return glIsVertexArray(name);
+}
+GLboolean IsQuery(GLuint name)
+{
+    return glIsQuery(name);
+}
+GLboolean IsSampler(GLuint name)
+{
+    return glIsSampler(name);
+}
+GLboolean IsProgramPipeline(GLuint name)
+{
+    return glIsProgramPipeline(name);
+}
 
 GLuint FreshProgram()
 {
@@ -44,13 +74,55 @@ GLuint FreshTexture()
     return name;
 }
 
-GLuint FreshFramebuffer() { GLuint n = 0; glGenFramebuffers(1, &n); glDeleteFramebuffers(1, &n); return n; }
-GLuint FreshRenderbuffer() { GLuint n = 0; glGenRenderbuffers(1, &n); glDeleteRenderbuffers(1, &n); return n; }
-GLuint FreshBuffer() { GLuint n = 0; glGenBuffers(1, &n); glDeleteBuffers(1, &n); return n; }
-GLuint FreshVertexArray() { GLuint n = 0; glGenVertexArrays(1, &n); glDeleteVertexArrays(1, &n); return n; }
-GLuint FreshQuery() { GLuint n = 0; glGenQueries(1, &n); glDeleteQueries(1, &n); return n; }
-GLuint FreshSampler() { GLuint n = 0; glGenSamplers(1, &n); glDeleteSamplers(1, &n); return n; }
-GLuint FreshPipeline() { GLuint n = 0; glGenProgramPipelines(1, &n); glDeleteProgramPipelines(1, &n); return n; }
+GLuint FreshFramebuffer()
+{
+    GLuint n = 0;
+    glGenFramebuffers(1, &n);
+    glDeleteFramebuffers(1, &n);
+    return n;
+}
+GLuint FreshRenderbuffer()
+{
+    GLuint n = 0;
+    glGenRenderbuffers(1, &n);
+    glDeleteRenderbuffers(1, &n);
+    return n;
+}
+GLuint FreshBuffer()
+{
+    GLuint n = 0;
+    glGenBuffers(1, &n);
+    glDeleteBuffers(1, &n);
+    return n;
+}
+GLuint FreshVertexArray()
+{
+    GLuint n = 0;
+    glGenVertexArrays(1, &n);
+    glDeleteVertexArrays(1, &n);
+    return n;
+}
+GLuint FreshQuery()
+{
+    GLuint n = 0;
+    glGenQueries(1, &n);
+    glDeleteQueries(1, &n);
+    return n;
+}
+GLuint FreshSampler()
+{
+    GLuint n = 0;
+    glGenSamplers(1, &n);
+    glDeleteSamplers(1, &n);
+    return n;
+}
+GLuint FreshPipeline()
+{
+    GLuint n = 0;
+    glGenProgramPipelines(1, &n);
+    glDeleteProgramPipelines(1, &n);
+    return n;
+}
 
 const Kind kKindTable[] = {
     {"programs", IsProgram, FreshProgram},

@@ -14,8 +14,9 @@ bool Inside(const ffglhost::Viewport& viewport, uint32_t x, uint32_t y)
 std::string Where(uint32_t x, uint32_t y, const ffglhost::Viewport& viewport, double r, double g, double b, double a)
 {
     char text[160];
-    std::snprintf(text, sizeof text, " at pixel (%u, %u) of the framebuffer, viewport %ux%u at (%u, %u): rgba %g %g %g %g",
-                  x, y, viewport.width, viewport.height, viewport.x, viewport.y, r, g, b, a);
+    std::snprintf(text, sizeof text,
+                  " at pixel (%u, %u) of the framebuffer, viewport %ux%u at (%u, %u): rgba %g %g %g %g", x, y,
+                  viewport.width, viewport.height, viewport.x, viewport.y, r, g, b, a);
     return text;
 }
 

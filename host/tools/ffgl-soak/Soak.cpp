@@ -36,7 +36,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 // The host's own GL objects per live instance: its framebuffer, that framebuffer's colour
 // texture and the input texture.
 constexpr uint64_t kHostObjectsPerInstance = 3;
-constexpr uint32_t kMaximumMargin = 4; // pixels of framebuffer around an offset viewport
+constexpr uint32_t kMaximumMargin = 4;       // pixels of framebuffer around an offset viewport
 constexpr uint32_t kPeakCensusInterval = 64; // frames
 
 // What a crash handler can print without formatting anything.
@@ -62,12 +62,18 @@ struct Violated {
 const char* GlErrorName(GLenum error)
 {
     switch (error) {
-    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
-    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-    default: return "an unknown GL error";
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION:
+        return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    default:
+        return "an unknown GL error";
     }
 }
 
@@ -166,8 +172,8 @@ float PickValue(const ffglhost::ParameterInfo& parameter, SoakRandom& random)
 }
 
 struct Live {
-    uint64_t serial = 0; // the n-th instance made in this run
-    std::string name;    // "#n"
+    uint64_t serial = 0;                            // the n-th instance made in this run
+    std::string name;                               // "#n"
     std::optional<ffglhost::PluginInstance> plugin; // empty until made
     ffglhost::Framebuffer target;
     ffglhost::Viewport viewport; // within the target
@@ -239,8 +245,7 @@ public:
             if (m_frame == m_options.frames)
                 m_figures.residentEnd = resident;
             if (!m_options.quiet && m_frame % progressEvery == 0) {
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
                 std::fprintf(stderr, "ffgl-soak: frame %llu/%llu, %zu alive, %llu calls, resident %.1f MiB, %.0f s\n",
                              static_cast<unsigned long long>(m_frame),
                              static_cast<unsigned long long>(m_options.frames), m_live.size(),
@@ -416,8 +421,8 @@ private:
                           "%.1f MiB in frames %llu..%llu, more than the %g MiB allowed",
                           f.residentLatePeak / kMiB, static_cast<unsigned long long>(f.lateFrame),
                           static_cast<unsigned long long>(m_options.frames), f.residentEarlyPeak / kMiB,
-                          static_cast<unsigned long long>(f.warmFrame), static_cast<unsigned long long>(f.lateFrame - 1),
-                          m_options.memorySlackMiB);
+                          static_cast<unsigned long long>(f.warmFrame),
+                          static_cast<unsigned long long>(f.lateFrame - 1), m_options.memorySlackMiB);
             Violate(text);
         }
         if (f.residentIdleFirst > 0 && static_cast<double>(f.residentIdleLast) > f.residentIdleFirst + slack) {
@@ -442,8 +447,8 @@ private:
         }
         const CensusCount now = m_census.Count();
         if (now.total != m_startObjects.total)
-            Violate("with no instance left, " + std::to_string(now.total) + " GL objects are alive (" +
-                    now.breakdown + "); at the start there were " + std::to_string(m_startObjects.total) + " (" +
+            Violate("with no instance left, " + std::to_string(now.total) + " GL objects are alive (" + now.breakdown +
+                    "); at the start there were " + std::to_string(m_startObjects.total) + " (" +
                     m_startObjects.breakdown + ")");
     }
 
@@ -462,9 +467,9 @@ private:
     {
         ++m_figures.parameterChanges;
         if (m_parameters.empty() || m_random.Chance(0.03)) {
-            const uint32_t index =
-                static_cast<uint32_t>(m_library.Parameters().size()) + m_random.Integer(0, 3) * 1000;
-            const uint32_t answer = Guarded("SET_PARAMETER", &live, [&] { return live.plugin->SetParameter(index, 1.0f); });
+            const uint32_t index = static_cast<uint32_t>(m_library.Parameters().size()) + m_random.Integer(0, 3) * 1000;
+            const uint32_t answer =
+                Guarded("SET_PARAMETER", &live, [&] { return live.plugin->SetParameter(index, 1.0f); });
             Expect(Situation::ParameterPastLastIndex, answer);
             return;
         }
@@ -475,10 +480,11 @@ private:
             ++m_figures.parametersNotFinite;
         else if (situation == Situation::ParameterOutOfRange)
             ++m_figures.parametersOutOfRange;
-        const float before = Guarded("GET_PARAMETER", &live, [&] { return live.plugin->GetParameter(parameter.index); });
-        const uint32_t answer =
-            Guarded("SET_PARAMETER", &live, [&] { return live.plugin->SetParameter(parameter.index, value); },
-                    std::to_string(parameter.index) + " '" + parameter.name + "' " + FloatText(value));
+        const float before =
+            Guarded("GET_PARAMETER", &live, [&] { return live.plugin->GetParameter(parameter.index); });
+        const uint32_t answer = Guarded(
+            "SET_PARAMETER", &live, [&] { return live.plugin->SetParameter(parameter.index, value); },
+            std::to_string(parameter.index) + " '" + parameter.name + "' " + FloatText(value));
         const float after = Guarded("GET_PARAMETER", &live, [&] { return live.plugin->GetParameter(parameter.index); });
         const std::string which = " (parameter " + std::to_string(parameter.index) + " '" + parameter.name +
                                   "', value " + FloatText(value) + ")";
@@ -493,8 +499,8 @@ private:
         ++m_figures.resizes;
         live.viewport = PickViewport(live.target);
         const ffglhost::Viewport viewport = live.viewport;
-        const uint32_t answer =
-            Guarded("RESIZE", &live, [&] { return live.plugin->Resize(viewport); }, Describe(live));
+        const uint32_t answer = Guarded(
+            "RESIZE", &live, [&] { return live.plugin->Resize(viewport); }, Describe(live));
         Expect(Situation::Resize, answer);
     }
 
@@ -604,13 +610,14 @@ private:
             const double time = live.time;
             char text[40];
             std::snprintf(text, sizeof text, "%.17g", time);
-            const uint32_t answer = Guarded("SET_TIME", &live, [&] { return live.plugin->SetTime(time); }, text);
+            const uint32_t answer = Guarded(
+                "SET_TIME", &live, [&] { return live.plugin->SetTime(time); }, text);
             Expect(Situation::SetTime, answer);
         }
         const bool oddTempo = !(live.bpm > 0.0f && live.bpm < 1000.0f);
-        const uint32_t answer =
-            Guarded("SET_BEATINFO", &live, [&] { return live.plugin->SetBeat(live.bpm, live.barPhase); },
-                    FloatText(live.bpm) + " bpm, phase " + FloatText(live.barPhase));
+        const uint32_t answer = Guarded(
+            "SET_BEATINFO", &live, [&] { return live.plugin->SetBeat(live.bpm, live.barPhase); },
+            FloatText(live.bpm) + " bpm, phase " + FloatText(live.barPhase));
         Expect(oddTempo ? Situation::SetBeatOddTempo : Situation::SetBeatInRange, answer);
     }
 
@@ -623,9 +630,8 @@ private:
         const ffglhost::InputTexture input =
             ffglhost::InputTexture::Picture(live.input, live.pictureWidth, live.pictureHeight);
         const GLuint framebuffer = live.target.Id();
-        const uint32_t answer =
-            Guarded("PROCESS_OPENGL", &live, [&] { return live.plugin->ProcessFrame(input, framebuffer); },
-                    Describe(live));
+        const uint32_t answer = Guarded(
+            "PROCESS_OPENGL", &live, [&] { return live.plugin->ProcessFrame(input, framebuffer); }, Describe(live));
         Expect(Situation::ProcessFrame, answer);
 
         const uint32_t width = live.target.Width();

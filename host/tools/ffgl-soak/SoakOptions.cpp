@@ -6,22 +6,21 @@
 
 namespace ffglsoak {
 
-const char* const kUsage =
-    "usage: ffgl-soak PLUGIN [options]\n"
-    "Drives an FFGL effect for many frames with random but reproducible parameter values\n"
-    "(also NaN, infinities, huge and past the last label), resizes, input sizes, host time\n"
-    "and beats, on several instances made and ended along the way, and checks every call.\n"
-    "Exits 1 at the first violation, naming the seed and frame that replay it.\n"
-    "\n"
-    "  --frames N          frames to run (default 10000)\n"
-    "  --seed S            seed of the run (default: a new one, printed)\n"
-    "  --instances K       most instances alive at once (default 3)\n"
-    "  --min-size PIXELS   smallest viewport and input side (default 16)\n"
-    "  --max-size PIXELS   largest viewport and input side (default 96)\n"
-    "  --memory-slack MIB  how far resident memory may grow after warm-up (the first tenth\n"
-    "                      of the frames; default 32)\n"
-    "  --quiet             no progress lines\n"
-    "  --trace             every plug-in call on standard error, for replaying a fault\n";
+const char* const kUsage = "usage: ffgl-soak PLUGIN [options]\n"
+                           "Drives an FFGL effect for many frames with random but reproducible parameter values\n"
+                           "(also NaN, infinities, huge and past the last label), resizes, input sizes, host time\n"
+                           "and beats, on several instances made and ended along the way, and checks every call.\n"
+                           "Exits 1 at the first violation, naming the seed and frame that replay it.\n"
+                           "\n"
+                           "  --frames N          frames to run (default 10000)\n"
+                           "  --seed S            seed of the run (default: a new one, printed)\n"
+                           "  --instances K       most instances alive at once (default 3)\n"
+                           "  --min-size PIXELS   smallest viewport and input side (default 16)\n"
+                           "  --max-size PIXELS   largest viewport and input side (default 96)\n"
+                           "  --memory-slack MIB  how far resident memory may grow after warm-up (the first tenth\n"
+                           "                      of the frames; default 32)\n"
+                           "  --quiet             no progress lines\n"
+                           "  --trace             every plug-in call on standard error, for replaying a fault\n";
 
 namespace {
 
@@ -105,8 +104,8 @@ std::string ReplayArguments(const SoakOptions& options)
     char slack[32];
     std::snprintf(slack, sizeof slack, "%g", options.memorySlackMiB);
     return "--seed " + std::to_string(options.seed) + " --instances " + std::to_string(options.instances) +
-           " --min-size " + std::to_string(options.minimumSize) + " --max-size " +
-           std::to_string(options.maximumSize) + " --memory-slack " + slack;
+           " --min-size " + std::to_string(options.minimumSize) + " --max-size " + std::to_string(options.maximumSize) +
+           " --memory-slack " + slack;
 }
 
 } // namespace ffglsoak

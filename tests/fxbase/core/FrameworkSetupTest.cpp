@@ -31,9 +31,10 @@ float DefaultOf(const FXBase& effect, const char* name)
 TEST(FrameworkSetup, EffectParametersComeFirstThenTheFrameworkBlock)
 {
     ConfigurableEffect effect({});
-    const std::vector<std::string> expected = {
-        "Amount", "Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay", "Studio_3D", "Debris", "Collide", "Ground",
-        "Material", "Edge_Smooth", "Inertia", "Scope", "Mask_Source", "Luma_Key", "Render_Scale"};
+    const std::vector<std::string> expected = {"Amount",       "Motion_Mode", "Motion",      "Motion_Sens",
+                                               "Motion_Decay", "Studio_3D",   "Debris",      "Collide",
+                                               "Ground",       "Material",    "Edge_Smooth", "Inertia",
+                                               "Scope",        "Mask_Source", "Luma_Key",    "Render_Scale"};
     EXPECT_EQ(Names(effect), expected);
     EXPECT_TRUE(effect.GetConfig().motionParamsPresent);
     EXPECT_TRUE(effect.GetConfig().motionFieldEnabled);
@@ -47,9 +48,9 @@ TEST(FrameworkSetup, AnEffectWithItsOwnMotionSensGetsNoMotionBlock)
     ConfigurableEffect::Options options;
     options.ownMotionSens = true;
     ConfigurableEffect effect(options);
-    const std::vector<std::string> expected = {
-        "Amount", "Motion_Sens", "Studio_3D", "Debris", "Collide", "Ground", "Material", "Edge_Smooth", "Inertia",
-        "Scope", "Mask_Source", "Luma_Key", "Render_Scale"};
+    const std::vector<std::string> expected = {"Amount",      "Motion_Sens", "Studio_3D",   "Debris",  "Collide",
+                                               "Ground",      "Material",    "Edge_Smooth", "Inertia", "Scope",
+                                               "Mask_Source", "Luma_Key",    "Render_Scale"};
     EXPECT_EQ(Names(effect), expected);
     EXPECT_FALSE(effect.GetConfig().motionParamsPresent);
     EXPECT_FALSE(effect.GetConfig().motionFieldEnabled);
@@ -72,10 +73,10 @@ TEST(FrameworkSetup, DefaultScopeChoosesScopeAndMaskSourceDefaults)
         int scope;
         float scopeDefault, maskSourceDefault;
     } cases[] = {
-        {0, 1.0f, 0.0f},  // person keyed by alpha
-        {1, 1.0f, 1.0f},  // person keyed by luma
-        {2, 0.0f, 0.0f},  // whole frame
-        {7, 1.0f, 0.0f},  // anything else acts as 0
+        {0, 1.0f, 0.0f}, // person keyed by alpha
+        {1, 1.0f, 1.0f}, // person keyed by luma
+        {2, 0.0f, 0.0f}, // whole frame
+        {7, 1.0f, 0.0f}, // anything else acts as 0
         {-1, 1.0f, 0.0f},
     };
     for (const auto& c : cases) {

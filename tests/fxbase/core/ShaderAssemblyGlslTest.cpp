@@ -8,7 +8,6 @@
 
 #include <string>
 
-
 namespace {
 
 // What the kit puts in front of every text: its fragment header, then one uniform per
@@ -80,7 +79,8 @@ constexpr const char* kEffect = "float ring(vec2 p) { return smoothstep(0.2, 0.2
                                 "    fragColor = srcPM(p) * ring(p) * (l + d.x + soft(Size));\n"
                                 "}\n";
 
-fx::ShaderAssemblyInputs Inputs(const std::string& effect) {
+fx::ShaderAssemblyInputs Inputs(const std::string& effect)
+{
     fx::ShaderAssemblyInputs in;
     in.effectSource = effect;
     in.studio3D = true;
@@ -93,7 +93,8 @@ fx::ShaderAssemblyInputs Inputs(const std::string& effect) {
     return in;
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
     const std::size_t pos = text.find(from);
     if (pos != std::string::npos)
         text.replace(pos, from.size(), to);
@@ -101,19 +102,22 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The kit's header goes in front, as when the kit compiles the text.
-testsupport::Validation Validate(const std::string& text) {
+testsupport::Validation Validate(const std::string& text)
+{
     return testsupport::ValidateFragment(kKitHeader + text);
 }
 
 class AssembledGlsl : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!testsupport::ValidatorAvailable())
             GTEST_SKIP() << "glslangValidator is not on PATH (Debian: glslang-tools)";
     }
 };
 
-TEST_F(AssembledGlsl, EveryPassOfAWellFormedEffectCompiles) {
+TEST_F(AssembledGlsl, EveryPassOfAWellFormedEffectCompiles)
+{
     const fx::ShaderAssemblyInputs in = Inputs(kEffect);
     const struct {
         const char* pass;
@@ -142,7 +146,8 @@ TEST_F(AssembledGlsl, EveryPassOfAWellFormedEffectCompiles) {
     }
 }
 
-TEST_F(AssembledGlsl, MainPassRejectsEntryPointsTheRenameMisses) {
+TEST_F(AssembledGlsl, MainPassRejectsEntryPointsTheRenameMisses)
+{
     const std::string effect = kEffect;
     const struct {
         const char* name;

@@ -12,7 +12,8 @@ struct TextCase {
     const char* expected;
 };
 
-TEST(RewriteGuardedCalls, RoutesOnlyCallsOfTheSevenNames) {
+TEST(RewriteGuardedCalls, RoutesOnlyCallsOfTheSevenNames)
+{
     const TextCase cases[] = {
         // Each name, at the start of the text and after typical separators.
         {"pow(a, b)", "fxPow(a, b)"},
@@ -62,17 +63,19 @@ TEST(RewriteGuardedCalls, RoutesOnlyCallsOfTheSevenNames) {
     }
 }
 
-TEST(RewriteGuardedCalls, LeavesAlreadyGuardedCallsAlone) {
+TEST(RewriteGuardedCalls, LeavesAlreadyGuardedCallsAlone)
+{
     // No rule may find its name inside an earlier rule's replacement, so a second pass over
     // rewritten text changes nothing.
-    const std::string once = fx::RewriteGuardedCalls(
-        "smoothstep(a, b, x) normalize(v) sqrt(x) pow(a, b) atan(y, x) log2(x) log(x)");
+    const std::string once =
+        fx::RewriteGuardedCalls("smoothstep(a, b, x) normalize(v) sqrt(x) pow(a, b) atan(y, x) log2(x) log(x)");
     EXPECT_EQ(once, "fxSmoothstep(a, b, x) fxNormalize(v) fxSqrt(x) fxPow(a, b) fxAtan(y, x) "
                     "fxLog2(x) fxLog(x)");
     EXPECT_EQ(fx::RewriteGuardedCalls(once), once);
 }
 
-TEST(RenameEntryPoint, RenamesOnlyTheFirstExactMain) {
+TEST(RenameEntryPoint, RenamesOnlyTheFirstExactMain)
+{
     const TextCase cases[] = {
         {"void main()\n{\n}\n", "void fxMainVor()\n{\n}\n"},
         {"float f() { return 1.0; }\nvoid main() { fragColor = vec4(f()); }",
@@ -94,7 +97,8 @@ TEST(RenameEntryPoint, RenamesOnlyTheFirstExactMain) {
     EXPECT_EQ(fx::RenameEntryPoint("void main() {}", fx::kUnusedEntryName), "void fxUnusedMainVor() {}");
 }
 
-TEST(ReplaceInputUV, ReplacesEverySubstring) {
+TEST(ReplaceInputUV, ReplacesEverySubstring)
+{
     const TextCase cases[] = {
         {"vec2 p = i_uv / maxUV;", "vec2 p = fxUV / maxUV;"},
         {"texture(t, i_uv) + texture(t, i_uv * 0.5)", "texture(t, fxUV) + texture(t, fxUV * 0.5)"},
@@ -111,7 +115,8 @@ TEST(ReplaceInputUV, ReplacesEverySubstring) {
     }
 }
 
-TEST(WantsGenericInertia, OffWhenTheSourceMentionsBodyVelOrInertia) {
+TEST(WantsGenericInertia, OffWhenTheSourceMentionsBodyVelOrInertia)
+{
     const struct {
         const char* source;
         bool expected;
@@ -131,7 +136,8 @@ TEST(WantsGenericInertia, OffWhenTheSourceMentionsBodyVelOrInertia) {
     }
 }
 
-TEST(MainSwitchLines, OneDefinePerSwitchInFixedOrder) {
+TEST(MainSwitchLines, OneDefinePerSwitchInFixedOrder)
+{
     const struct {
         const char* name;
         const char* source;
@@ -171,7 +177,8 @@ TEST(MainSwitchLines, OneDefinePerSwitchInFixedOrder) {
 // - the effect has a guarded call, i_uv and the entry point;
 // - the wrapper has its own main(), reads i_uv, calls the renamed effect and a built-in.
 // None ends in a newline, so every join is visible too.
-fx::ShaderAssemblyInputs StandIns() {
+fx::ShaderAssemblyInputs StandIns()
+{
     fx::ShaderAssemblyInputs in;
     in.guardText = "float fxPow(float x, float y) { return pow(max(x, 1e-30), y); }";
     in.preludeText = "vec2 uv0() { return i_uv / maxUV; }\n// effects define void main()";
@@ -181,7 +188,8 @@ fx::ShaderAssemblyInputs StandIns() {
 }
 
 // The same texts, each already ending in a newline.
-fx::ShaderAssemblyInputs StandInsWithNewlines() {
+fx::ShaderAssemblyInputs StandInsWithNewlines()
+{
     fx::ShaderAssemblyInputs in = StandIns();
     in.guardText += '\n';
     in.preludeText += '\n';
@@ -190,7 +198,8 @@ fx::ShaderAssemblyInputs StandInsWithNewlines() {
     return in;
 }
 
-TEST(MainPassText, OrdersThePiecesAndRewritesAllButTheGuard) {
+TEST(MainPassText, OrdersThePiecesAndRewritesAllButTheGuard)
+{
     const std::string head = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n"
                              "#define FX_BRAND 0\n"
                              "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
@@ -209,7 +218,8 @@ TEST(MainPassText, OrdersThePiecesAndRewritesAllButTheGuard) {
     EXPECT_EQ(fx::MainPassText(terminated), head + "\n");
 }
 
-TEST(MainPassText, EmptyPiecesAddNoLines) {
+TEST(MainPassText, EmptyPiecesAddNoLines)
+{
     fx::ShaderAssemblyInputs in;
     in.effectSource = "void main() {}";
     EXPECT_EQ(fx::MainPassText(in),
@@ -218,7 +228,8 @@ TEST(MainPassText, EmptyPiecesAddNoLines) {
               "void fxMainVor() {}");
 }
 
-TEST(MainPassText, EntryPointVariants) {
+TEST(MainPassText, EntryPointVariants)
+{
     // Only the exact text "void main()" is renamed, and only its first occurrence. Whatever is
     // not renamed stays a second main() beside the wrapper's, and the wrapper's call of
     // fxMainVor() then has nothing to call.
@@ -251,7 +262,8 @@ TEST(MainPassText, EntryPointVariants) {
     }
 }
 
-TEST(SidePassTexts, EffectKeepsItsInputAndGetsTheirOwnEntryLine) {
+TEST(SidePassTexts, EffectKeepsItsInputAndGetsTheirOwnEntryLine)
+{
     const std::string body = "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n"
                              "float fxPow(float x, float y) { return pow(max(x, 1e-30), y); }\n"
                              "vec2 uv0() { return i_uv / maxUV; }\n// effects define void main()\n"
@@ -273,7 +285,8 @@ TEST(SidePassTexts, EffectKeepsItsInputAndGetsTheirOwnEntryLine) {
     }
 }
 
-TEST(SidePassTexts, DisabledPassesAreEmpty) {
+TEST(SidePassTexts, DisabledPassesAreEmpty)
+{
     fx::ShaderAssemblyInputs in = StandIns();
     EXPECT_EQ(fx::PrePassText(in), "");
     EXPECT_EQ(fx::StatePassText(in), "");

@@ -52,10 +52,13 @@ TEST(BrandFolders, PosixCandidatesFollowTheUsersEnvironment)
         {"no XDG configuration: Documents under HOME", {{"HOME", "/home/ada"}}, {}, {"/home/ada/Documents/VorFX/"}},
         {"HOME with a trailing slash", {{"HOME", "/home/ada/"}}, {}, {"/home/ada/Documents/VorFX/"}},
         {"XDG_DOCUMENTS_DIR in the environment, $HOME expanded",
-         {{"HOME", "/home/ada"}, {"XDG_DOCUMENTS_DIR", "$HOME/Papers"}}, {}, {"/home/ada/Papers/VorFX/"}},
+         {{"HOME", "/home/ada"}, {"XDG_DOCUMENTS_DIR", "$HOME/Papers"}},
+         {},
+         {"/home/ada/Papers/VorFX/"}},
         {"the environment wins over user-dirs.dirs",
          {{"HOME", "/home/ada"}, {"XDG_DOCUMENTS_DIR", "/data/docs/"}},
-         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"}}, {"/data/docs/VorFX/"}},
+         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"}},
+         {"/data/docs/VorFX/"}},
         {"user-dirs.dirs under ~/.config, comments and other folders skipped",
          {{"HOME", "/home/ada"}},
          {{kDefaultUserDirs, "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
@@ -68,24 +71,32 @@ TEST(BrandFolders, PosixCandidatesFollowTheUsersEnvironment)
          {"/srv/Docs/VorFX/"}},
         {"a relative XDG_CONFIG_HOME is ignored",
          {{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", "cfg"}},
-         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"${HOME}/Docs\"\n"}}, {"/home/ada/Docs/VorFX/"}},
+         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"${HOME}/Docs\"\n"}},
+         {"/home/ada/Docs/VorFX/"}},
         {"the last assignment wins, as in a shell",
          {{"HOME", "/home/ada"}},
          {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/Old\"\nXDG_DOCUMENTS_DIR=\"$HOME/New\"\n"}},
          {"/home/ada/New/VorFX/"}},
         {"escapes inside the quotes",
          {{"HOME", "/home/ada"}},
-         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n"}}, {"/home/ada/My \"Docs\"/VorFX/"}},
+         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n"}},
+         {"/home/ada/My \"Docs\"/VorFX/"}},
         {"documents set to HOME itself means none",
-         {{"HOME", "/home/ada"}}, {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/\"\n"}},
+         {{"HOME", "/home/ada"}},
+         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/\"\n"}},
          {"/home/ada/Documents/VorFX/"}},
         {"a relative or unterminated value is no answer",
          {{"HOME", "/home/ada"}, {"XDG_DOCUMENTS_DIR", "Docs"}},
-         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/Docs\n"}}, {"/home/ada/Documents/VorFX/"}},
+         {{kDefaultUserDirs, "XDG_DOCUMENTS_DIR=\"$HOME/Docs\n"}},
+         {"/home/ada/Documents/VorFX/"}},
         {"no HOME: an absolute XDG folder still counts",
-         {{"XDG_DOCUMENTS_DIR", "/abs/docs"}}, {}, {"/abs/docs/VorFX/"}},
+         {{"XDG_DOCUMENTS_DIR", "/abs/docs"}},
+         {},
+         {"/abs/docs/VorFX/"}},
         {"no HOME: $HOME cannot be expanded",
-         {{"XDG_CONFIG_HOME", "/cfg"}}, {{"/cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"}}, {}},
+         {{"XDG_CONFIG_HOME", "/cfg"}},
+         {{"/cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"}},
+         {}},
         {"no HOME and nothing else: no candidate", {}, {}, {}},
         {"all three variables, in their fixed order after Documents",
          {{"HOME", "/home/ada"}, {"PUBLIC", "/pub"}, {"OneDrive", "/cloud/ada"}, {"USERPROFILE", "/profiles/ada"}},
@@ -98,7 +109,9 @@ TEST(BrandFolders, PosixCandidatesFollowTheUsersEnvironment)
          {},
          {"/home/ada/Documents/VorFX/", "/home/ada/Documents/VorFX/", "/home/ada/Documents/VorFX/"}},
         {"an empty variable is no folder: it would point at the root",
-         {{"HOME", ""}, {"OneDrive", ""}, {"USERPROFILE", "/profiles/ada"}}, {}, {"/profiles/ada/Documents/VorFX/"}},
+         {{"HOME", ""}, {"OneDrive", ""}, {"USERPROFILE", "/profiles/ada"}},
+         {},
+         {"/profiles/ada/Documents/VorFX/"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,9 +123,8 @@ TEST(BrandFolders, PosixCandidatesFollowTheUsersEnvironment)
 // folder comes first.
 TEST(BrandFolders, WindowsLayoutUsesBackslashes)
 {
-    const TextMap environment = {{"OneDrive", "C:\\Users\\Ada\\OneDrive"},
-                                 {"USERPROFILE", "C:\\Users\\Ada\\"},
-                                 {"PUBLIC", "C:\\Users\\Public"}};
+    const TextMap environment = {
+        {"OneDrive", "C:\\Users\\Ada\\OneDrive"}, {"USERPROFILE", "C:\\Users\\Ada\\"}, {"PUBLIC", "C:\\Users\\Public"}};
     const Strings expected = {"C:\\Users\\Ada\\Documents\\VorFX\\", "C:\\Users\\Ada\\OneDrive\\Documents\\VorFX\\",
                               "C:\\Users\\Ada\\Documents\\VorFX\\", "C:\\Users\\Public\\Documents\\VorFX\\"};
     EXPECT_EQ(fx::BrandFolderCandidatesFrom(std::string("C:\\Users\\Ada\\Documents"), LookupIn(environment), '\\'),

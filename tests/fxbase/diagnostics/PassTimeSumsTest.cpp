@@ -34,20 +34,31 @@ TEST(PassTimeSums, AStageAddsItsTimeOnlyInTheFramesItRuns)
     const auto firstHalf = [](int frame) { return frame < 15; };
     const auto lastFrameOnly = [](int frame) { return frame == 29; };
     const Case cases[] = {
-        {"every frame", {{PassStage::Main, 2.0, always}},
+        {"every frame",
+         {{PassStage::Main, 2.0, always}},
          "stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 2.000 blit 0.000 debris 0.000"},
-        {"15 of 30 frames, alternating: half the time of a run", {{PassStage::Blit, 2.0, everyOther}},
+        {"15 of 30 frames, alternating: half the time of a run",
+         {{PassStage::Blit, 2.0, everyOther}},
          "stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 1.000 debris 0.000"},
-        {"15 of 30 frames in a row", {{PassStage::Debris, 3.0, firstHalf}},
+        {"15 of 30 frames in a row",
+         {{PassStage::Debris, 3.0, firstHalf}},
          "stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 1.500"},
-        {"once", {{PassStage::Stab, 0.3, lastFrameOnly}},
+        {"once",
+         {{PassStage::Stab, 0.3, lastFrameOnly}},
          "stab 0.010 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000"},
-        {"every stage its own", {{PassStage::Stab, 0.1, always}, {PassStage::Fields, 0.2, always},
-                                 {PassStage::Hist, 0.3, always}, {PassStage::Pre, 0.4, always},
-                                 {PassStage::State, 0.5, always}, {PassStage::Main, 0.6, always},
-                                 {PassStage::Blit, 0.7, always}, {PassStage::Debris, 0.8, always}},
+        {"every stage its own",
+         {{PassStage::Stab, 0.1, always},
+          {PassStage::Fields, 0.2, always},
+          {PassStage::Hist, 0.3, always},
+          {PassStage::Pre, 0.4, always},
+          {PassStage::State, 0.5, always},
+          {PassStage::Main, 0.6, always},
+          {PassStage::Blit, 0.7, always},
+          {PassStage::Debris, 0.8, always}},
          "stab 0.100 fields 0.200 hist 0.300 pre 0.400 state 0.500 main 0.600 blit 0.700 debris 0.800"},
-        {"nothing runs", {}, "stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000"},
+        {"nothing runs",
+         {},
+         "stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,10 +90,12 @@ TEST(PassTimeSums, EachReportCoversOnlyItsOwnThirtyFrames)
         if (std::optional<std::string> line = sums.CountFrame())
             lines.push_back(*line);
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         Line("stab 0.000 fields 4.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000"),
-                         Line("stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000"),
-                         Line("stab 0.000 fields 1.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000")}));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            Line("stab 0.000 fields 4.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000"),
+            Line("stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000"),
+            Line("stab 0.000 fields 1.000 hist 0.000 pre 0.000 state 0.000 main 0.000 blit 0.000 debris 0.000")}));
 }
 
 TEST(PassTimeSums, FramesOfEveryInstanceCountTogether)
@@ -98,8 +111,9 @@ TEST(PassTimeSums, FramesOfEveryInstanceCountTogether)
         if (std::optional<std::string> line = sums.CountFrame())
             lines.push_back(*line);
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{Line(
-                         "stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 3.000 blit 0.000 debris 3.000")}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{Line(
+                  "stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 3.000 blit 0.000 debris 3.000")}));
 }
 
 } // namespace

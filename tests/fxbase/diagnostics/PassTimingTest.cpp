@@ -92,7 +92,7 @@ std::string GlimboPath()
 
 struct PluginRun {
     hosttest::ProcessResult result;
-    std::vector<int> reportedAt;                          // frame of each pass-time line
+    std::vector<int> reportedAt;                        // frame of each pass-time line
     std::vector<std::map<std::string, double>> reports; // stage -> milliseconds
 };
 
@@ -108,8 +108,8 @@ std::string Tail(const std::string& text)
 PluginRun RunPlugin(const std::string& plugin, int rounds, int contexts, const std::vector<std::string>& settings)
 {
     PassTimesVariable variable(true);
-    std::vector<std::string> arguments = {"--plugin", plugin, std::to_string(rounds), "--contexts",
-                                          std::to_string(contexts), "--size", "256x16"};
+    std::vector<std::string> arguments = {
+        "--plugin", plugin, std::to_string(rounds), "--contexts", std::to_string(contexts), "--size", "256x16"};
     for (const std::string& setting : settings) {
         arguments.push_back("--set");
         arguments.push_back(setting);
@@ -163,18 +163,36 @@ TEST(PassTiming, EachPassIsTimedUnderItsOwnStage)
         std::vector<std::string> idle;
     };
     const Case cases[] = {
-        {"full scale, debris off", GlimboPath(), {"Render_Scale=Full"},
-         {"fields", "main"}, {"hist", "pre", "state", "blit", "debris"}},
-        {"50 %: the copy to the host", GlimboPath(), {"Render_Scale=50%"},
-         {"fields", "main", "blit"}, {"hist", "pre", "state", "debris"}},
-        {"debris on at 50 %: no copy", GlimboPath(), {"Render_Scale=50%", "Material=Sparks", "Debris=1"},
-         {"fields", "main", "debris"}, {"hist", "pre", "state", "blit"}},
-        {"echo history", MEMORY_ECHO_PLUGIN, {"Render_Scale=Full"},
-         {"fields", "hist", "main"}, {"pre", "state", "blit", "debris"}},
-        {"pre pass", MEMORY_PRE_PLUGIN, {"Render_Scale=Full"},
-         {"fields", "pre", "main"}, {"hist", "state", "blit", "debris"}},
-        {"state pass", MEMORY_STATE_PLUGIN, {"Render_Scale=Full"},
-         {"fields", "state", "main"}, {"hist", "pre", "blit", "debris"}},
+        {"full scale, debris off",
+         GlimboPath(),
+         {"Render_Scale=Full"},
+         {"fields", "main"},
+         {"hist", "pre", "state", "blit", "debris"}},
+        {"50 %: the copy to the host",
+         GlimboPath(),
+         {"Render_Scale=50%"},
+         {"fields", "main", "blit"},
+         {"hist", "pre", "state", "debris"}},
+        {"debris on at 50 %: no copy",
+         GlimboPath(),
+         {"Render_Scale=50%", "Material=Sparks", "Debris=1"},
+         {"fields", "main", "debris"},
+         {"hist", "pre", "state", "blit"}},
+        {"echo history",
+         MEMORY_ECHO_PLUGIN,
+         {"Render_Scale=Full"},
+         {"fields", "hist", "main"},
+         {"pre", "state", "blit", "debris"}},
+        {"pre pass",
+         MEMORY_PRE_PLUGIN,
+         {"Render_Scale=Full"},
+         {"fields", "pre", "main"},
+         {"hist", "state", "blit", "debris"}},
+        {"state pass",
+         MEMORY_STATE_PLUGIN,
+         {"Render_Scale=Full"},
+         {"fields", "state", "main"},
+         {"hist", "pre", "blit", "debris"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -262,8 +262,8 @@ TEST_F(PerfLogTest, SwitchDecidesWhetherAndWhereLinesGo)
         for (const char* folder : {"one", "two", "three"}) {
             SCOPED_TRACE(folder);
             const bool expected = c.expectedFolder && std::string(folder) == c.expectedFolder;
-            EXPECT_EQ(WriteTimes(LogFile(folder)), expected ? std::vector<std::string>{"t=5.125"}
-                                                            : std::vector<std::string>{});
+            EXPECT_EQ(WriteTimes(LogFile(folder)),
+                      expected ? std::vector<std::string>{"t=5.125"} : std::vector<std::string>{});
         }
         // Switched off, the log makes no GL call at all.
         EXPECT_EQ(gpu.genCalls - gensBefore, c.expectedFolder ? 1 : 0);
@@ -277,7 +277,7 @@ TEST_F(PerfLogTest, WholeLineWhenOneFrameSpansTheInterval)
     // Switched on at 100; the frame's end at 105 is due. Its GPU stamps are read only at
     // the next frame's begin, so this line has no GPU sample.
     Frame(100.0, 5.0, 2.0, 1920, 1080, 0.75f);
-    Frame(106.0, 0.5, 4.0);                   // not due before 110
+    Frame(106.0, 0.5, 4.0);                  // not due before 110
     Frame(110.0, 0.25, 1.0, 640, 360, 1.0f); // two frames since 105, GPU samples of 2 and 4 ms
     EXPECT_EQ(ReadText(LogFile("one")),
               "t=105.000  Vor Glimbo         1920x1080  scale  75%    0.2 fps  gpu  -1.00 ms (max   0.00)"
@@ -386,10 +386,16 @@ TEST_F(PerfLogTest, GpuResultsAreCollectedWhenAvailableAndNeverWaitedFor)
         bool frame4Stamped;
     };
     const Case cases[] = {
-        {"available at once: each frame collected at the next", {1, 2, 3, 4, 8, 16}, 1,
-         "gpu   3.60 ms (max   8.00)", true},
+        {"available at once: each frame collected at the next",
+         {1, 2, 3, 4, 8, 16},
+         1,
+         "gpu   3.60 ms (max   8.00)",
+         true},
         {"three frames late, still every frame", {1, 2, 3, 4, 8, 16}, 3, "gpu   3.60 ms (max   8.00)", true},
-        {"all four pending at frame 4: it goes unmeasured", {1, 2, 3, 4, 8, 16}, 5, "gpu   2.50 ms (max   4.00)",
+        {"all four pending at frame 4: it goes unmeasured",
+         {1, 2, 3, 4, 8, 16},
+         5,
+         "gpu   2.50 ms (max   4.00)",
          false},
         {"nothing arrived in the interval", {1, 2, 3, 4, 8, 16}, 6, "gpu  -1.00 ms (max   0.00)", false},
         {"a stamp pair that did not advance is dropped", {1, 0, 3, 4, 8, 16}, 1, "gpu   4.00 ms (max   8.00)", true},

@@ -53,34 +53,57 @@ TEST(PerfLogLine, FieldsAreAlignedAndPadded)
          "2026-03-04 21:15:02  Vor Glimbo         1920x1080  scale 100%   60.0 fps  gpu   1.84 ms (max   2.90)"
          "  cpu  0.41 ms (max  1.02)\n"},
         {"scale 0.75 and a small output",
-         [](fx::PerfLogLine& l) { l.scale = 0.75f; l.width = 640; l.height = 360; },
+         [](fx::PerfLogLine& l) {
+             l.scale = 0.75f;
+             l.width = 640;
+             l.height = 360;
+         },
          "2026-03-04 21:15:02  Vor Glimbo          640x360   scale  75%   60.0 fps  gpu   1.84 ms (max   2.90)"
          "  cpu  0.41 ms (max  1.02)\n"},
         {"scale 0.5, sizes wider than their fields",
-         [](fx::PerfLogLine& l) { l.scale = 0.5f; l.width = 123456; l.height = 7; },
+         [](fx::PerfLogLine& l) {
+             l.scale = 0.5f;
+             l.width = 123456;
+             l.height = 7;
+         },
          "2026-03-04 21:15:02  Vor Glimbo        123456x7     scale  50%   60.0 fps  gpu   1.84 ms (max   2.90)"
          "  cpu  0.41 ms (max  1.02)\n"},
-        {"a name of exactly 16 characters",
-         [](fx::PerfLogLine& l) { l.pluginName = "Sixteen Char Nam"; },
+        {"a name of exactly 16 characters", [](fx::PerfLogLine& l) { l.pluginName = "Sixteen Char Nam"; },
          "2026-03-04 21:15:02  Sixteen Char Nam   1920x1080  scale 100%   60.0 fps  gpu   1.84 ms (max   2.90)"
          "  cpu  0.41 ms (max  1.02)\n"},
         {"no name", [](fx::PerfLogLine& l) { l.pluginName = {}; },
          "2026-03-04 21:15:02                     1920x1080  scale 100%   60.0 fps  gpu   1.84 ms (max   2.90)"
          "  cpu  0.41 ms (max  1.02)\n"},
         {"no GPU sample: -1 and a zero maximum",
-         [](fx::PerfLogLine& l) { l.gpuSamples = 0; l.gpuTotalMs = 0.0; l.gpuMaxMs = 0.0; },
+         [](fx::PerfLogLine& l) {
+             l.gpuSamples = 0;
+             l.gpuTotalMs = 0.0;
+             l.gpuMaxMs = 0.0;
+         },
          "2026-03-04 21:15:02  Vor Glimbo         1920x1080  scale 100%   60.0 fps  gpu  -1.00 ms (max   0.00)"
          "  cpu  0.41 ms (max  1.02)\n"},
         {"no frame: CPU average over at least one",
-         [](fx::PerfLogLine& l) { l.frames = 0; l.cpuTotalMs = 0.0; l.cpuMaxMs = 0.0; },
+         [](fx::PerfLogLine& l) {
+             l.frames = 0;
+             l.cpuTotalMs = 0.0;
+             l.cpuMaxMs = 0.0;
+         },
          "2026-03-04 21:15:02  Vor Glimbo         1920x1080  scale 100%    0.0 fps  gpu   1.84 ms (max   2.90)"
          "  cpu  0.00 ms (max  0.00)\n"},
         {"frames over the real elapsed time",
-         [](fx::PerfLogLine& l) { l.frames = 3; l.elapsedSeconds = 7.25; l.cpuTotalMs = 3.0; },
+         [](fx::PerfLogLine& l) {
+             l.frames = 3;
+             l.elapsedSeconds = 7.25;
+             l.cpuTotalMs = 3.0;
+         },
          "2026-03-04 21:15:02  Vor Glimbo         1920x1080  scale 100%    0.4 fps  gpu   1.84 ms (max   2.90)"
          "  cpu  1.00 ms (max  1.02)\n"},
         {"elapsed time below 1 ms counts as 1 ms",
-         [](fx::PerfLogLine& l) { l.frames = 3; l.elapsedSeconds = 0.0002; l.cpuTotalMs = 3.0; },
+         [](fx::PerfLogLine& l) {
+             l.frames = 3;
+             l.elapsedSeconds = 0.0002;
+             l.cpuTotalMs = 3.0;
+         },
          "2026-03-04 21:15:02  Vor Glimbo         1920x1080  scale 100%  3000.0 fps  gpu   1.84 ms (max   2.90)"
          "  cpu  1.00 ms (max  1.02)\n"},
     };

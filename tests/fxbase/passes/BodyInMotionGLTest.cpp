@@ -36,7 +36,8 @@ std::vector<uint8_t> Body(double centreX)
             const double inside = std::clamp((1.0 - std::sqrt(dx * dx + dy * dy)) * 40.0 + 0.5, 0.0, 1.0);
             uint8_t* p = &rgba[(size_t(y) * kW + x) * 4];
             const uint8_t a = uint8_t(std::lround(255.0 * inside));
-            p[0] = uint8_t(std::lround(0.7 * a)), p[1] = uint8_t(std::lround(0.4 * a)), p[2] = uint8_t(std::lround(0.3 * a)), p[3] = a;
+            p[0] = uint8_t(std::lround(0.7 * a)), p[1] = uint8_t(std::lround(0.4 * a)),
+            p[2] = uint8_t(std::lround(0.3 * a)), p[3] = a;
         }
     return rgba;
 }

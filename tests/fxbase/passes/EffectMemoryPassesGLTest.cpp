@@ -165,8 +165,8 @@ public:
         std::vector<uint8_t> texels;
         for (uint32_t y = 0; y < kTextureHeight; ++y)
             for (uint32_t x = 0; x < kTextureWidth; ++x) {
-                const Rgba8 c = (int(x) < kPictureWidth && int(y) < kPictureHeight) ? PictureTexel(int(x), int(y))
-                                                                                    : kOutside;
+                const Rgba8 c =
+                    (int(x) < kPictureWidth && int(y) < kPictureHeight) ? PictureTexel(int(x), int(y)) : kOutside;
                 texels.insert(texels.end(), {c.r, c.g, c.b, c.a});
             }
         UploadInput(texels);
@@ -202,8 +202,8 @@ public:
         const ffglqs::Param* delay = effect.FindParam("Delay");
         Checked("echo capture", [&] {
             RunEchoCapture(Inputs(now), effect.GetConfig(),
-                           delay ? std::optional<float>(delay->GetValue()) : std::nullopt, echoCopy, quad,
-                           targets, pipeline);
+                           delay ? std::optional<float>(delay->GetValue()) : std::nullopt, echoCopy, quad, targets,
+                           pipeline);
         });
     }
     void Pre(double now)
@@ -624,7 +624,8 @@ TEST_F(StatePassTest, ThreeIterationsBuildOnEachOtherAndTheMainPassReadsTheThird
     const std::vector<float> f = Rig::ReadFloats(rig.targets.state.Current());
     for (int y = 0; y < kPictureHeight; ++y)
         for (int x = 0; x < kPictureWidth; ++x)
-            ExpectNear(Texel(f, kPictureWidth, x, y), third, 1e-3f, "texel " + std::to_string(x) + ", " + std::to_string(y));
+            ExpectNear(Texel(f, kPictureWidth, x, y), third, 1e-3f,
+                       "texel " + std::to_string(x) + ", " + std::to_string(y));
 
     const MainPassView main = rig.MainPass(0.0);
     ExpectNear(main.state, third, 1e-3f, "stateTex in the main pass");
@@ -645,11 +646,11 @@ TEST_F(StatePassTest, ClearsAfterAPauseOrAClockJumpAndStepsOtherwise)
     };
     const double t1 = 1.0 / 60.0, t2 = t1 + 0.05, t3 = t2 + 0.5, t4 = t3 + 2.0;
     const Step steps[] = {
-        {0.0, 0.1f, 1.0f, 1.0f / 60.0f},      // new pair
-        {t1, 0.2f, 2.0f, float(t1)},          // a 60 fps step
-        {t2, 0.3f, 3.0f, 0.05f},              // 50 ms
-        {t3, 0.4f, 4.0f, 1.0f / 15.0f},       // 0.5 s: clamped to 1/15, no reset
-        {t4, 0.1f, 1.0f, 1.0f / 60.0f},       // 2 s pause: cleared
+        {0.0, 0.1f, 1.0f, 1.0f / 60.0f}, // new pair
+        {t1, 0.2f, 2.0f, float(t1)},     // a 60 fps step
+        {t2, 0.3f, 3.0f, 0.05f},         // 50 ms
+        {t3, 0.4f, 4.0f, 1.0f / 15.0f},  // 0.5 s: clamped to 1/15, no reset
+        {t4, 0.1f, 1.0f, 1.0f / 60.0f},  // 2 s pause: cleared
         {t4 + 1.0 / 60.0, 0.2f, 2.0f, 1.0f / 60.0f},
         {t4 - 0.5, 0.1f, 1.0f, 1.0f / 60.0f}, // clock ran back: cleared
     };

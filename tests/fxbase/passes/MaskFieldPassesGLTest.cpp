@@ -37,7 +37,8 @@ using maskref::Rgba;
 
 // ---- GL rig ---------------------------------------------------------------------------------
 
-std::string CompileLog(GLuint shader) {
+std::string CompileLog(GLuint shader)
+{
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
@@ -46,17 +47,20 @@ std::string CompileLog(GLuint shader) {
 }
 
 // The whole fragment text of a framework program, as Init compiles it.
-std::string FrameworkText(FrameworkProgram program) {
+std::string FrameworkText(FrameworkProgram program)
+{
     return fx::FragmentText(FrameworkProgramRowOf(program).text);
 }
 
 // A framework pass program: the shared pass vertex stage and one of the pass fragments.
 class PassProgram {
 public:
-    explicit PassProgram(const char* fragmentSource) {
+    explicit PassProgram(const char* fragmentSource)
+    {
         const GLuint vertex = Stage(GL_VERTEX_SHADER, fx::PassVertexText(), "vertex");
         const GLuint fragment = Stage(GL_FRAGMENT_SHADER, fragmentSource, "fragment");
-        if (vertex == 0 || fragment == 0) return;
+        if (vertex == 0 || fragment == 0)
+            return;
         id_ = glCreateProgram();
         glAttachShader(id_, vertex);
         glAttachShader(id_, fragment);
@@ -75,8 +79,10 @@ public:
     }
     PassProgram(const PassProgram&) = delete;
     PassProgram& operator=(const PassProgram&) = delete;
-    ~PassProgram() {
-        if (id_ != 0) glDeleteProgram(id_);
+    ~PassProgram()
+    {
+        if (id_ != 0)
+            glDeleteProgram(id_);
     }
 
     GLuint Id() const { return id_; }
@@ -84,13 +90,15 @@ public:
     GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
 private:
-    GLuint Stage(GLenum type, const char* source, const char* name) {
+    GLuint Stage(GLenum type, const char* source, const char* name)
+    {
         const GLuint shader = glCreateShader(type);
         glShaderSource(shader, 1, &source, nullptr);
         glCompileShader(shader);
         GLint ok = GL_FALSE;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (ok) return shader;
+        if (ok)
+            return shader;
         error_ += std::string(name) + ": " + CompileLog(shader);
         glDeleteShader(shader);
         return 0;
@@ -104,11 +112,12 @@ private:
 // as the kit's quad is.
 class Quad {
 public:
-    Quad() {
+    Quad()
+    {
         const float vertices[] = {
             // x, y, z, w, u, v
-            -1, -1, 0, 1, 0, 0,  1, -1, 0, 1, 1, 0,  1, 1, 0, 1, 1, 1,
-            -1, -1, 0, 1, 0, 0,  1, 1, 0, 1, 1, 1,  -1, 1, 0, 1, 0, 1,
+            -1, -1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0, 1,  1, 0, 1, 1, 1,
+            -1, -1, 0, 1, 0, 0, 1, 1,  0, 1, 1, 1, -1, 1, 0, 1, 0, 1,
         };
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &vbo_);
@@ -119,18 +128,19 @@ public:
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(4 * sizeof(float)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     Quad(const Quad&) = delete;
     Quad& operator=(const Quad&) = delete;
-    ~Quad() {
+    ~Quad()
+    {
         glDeleteBuffers(1, &vbo_);
         glDeleteVertexArrays(1, &vao_);
     }
-    void Draw() const {
+    void Draw() const
+    {
         glBindVertexArray(vao_);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glBindVertexArray(0);
@@ -144,7 +154,8 @@ private:
 // edge. RGBA16F is the field format; RGBA32F gives exact read-back.
 class Target {
 public:
-    Target(int width, int height, GLenum internalFormat) : width_(width), height_(height) {
+    Target(int width, int height, GLenum internalFormat) : width_(width), height_(height)
+    {
         glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_2D, texture_);
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
@@ -161,7 +172,8 @@ public:
     }
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
-    ~Target() {
+    ~Target()
+    {
         glDeleteFramebuffers(1, &fbo_);
         glDeleteTextures(1, &texture_);
     }
@@ -173,7 +185,8 @@ public:
 
     // Draws `program` over the whole target with `texture` on unit 0 as `sampler`.
     void Draw(const PassProgram& program, const Quad& quad, const char* sampler, GLuint texture,
-              const std::function<void()>& setUniforms) const {
+              const std::function<void()>& setUniforms) const
+    {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glViewport(0, 0, width_, height_);
         glUseProgram(program.Id());
@@ -187,9 +200,10 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
-    Image Read() const {
-        const std::vector<float> values = ffglhost::ReadPixelsRGBAFloat(
-            fbo_, {0, 0, static_cast<uint32_t>(width_), static_cast<uint32_t>(height_)});
+    Image Read() const
+    {
+        const std::vector<float> values =
+            ffglhost::ReadPixelsRGBAFloat(fbo_, {0, 0, static_cast<uint32_t>(width_), static_cast<uint32_t>(height_)});
         Image image(width_, height_);
         for (size_t i = 0; i < image.texels.size(); ++i)
             image.texels[i] = {values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]};
@@ -204,7 +218,8 @@ private:
 
 // The image as an RGBA32F texture, the whole texture: pictures that do not fill it carry
 // their surroundings in the image.
-ffglhost::Texture2D Upload(const Image& image) {
+ffglhost::Texture2D Upload(const Image& image)
+{
     std::vector<float> values;
     values.reserve(image.texels.size() * 4);
     for (const Rgba& t : image.texels) {
@@ -213,14 +228,15 @@ ffglhost::Texture2D Upload(const Image& image) {
         values.push_back(static_cast<float>(t.b));
         values.push_back(static_cast<float>(t.a));
     }
-    ffglhost::Texture2D texture = ffglhost::Texture2D::Create(
-        image.width, image.height, ffglhost::PixelFormat::RGBA32F);
+    ffglhost::Texture2D texture =
+        ffglhost::Texture2D::Create(image.width, image.height, ffglhost::PixelFormat::RGBA32F);
     texture.UploadPicture(image.width, image.height, values.data());
     return texture;
 }
 
 // What a framework target holds, read back as floats.
-Image ReadField(const ffglex::FFGLFBO& target) {
+Image ReadField(const ffglex::FFGLFBO& target)
+{
     const std::vector<float> values = ffglhost::ReadPixelsRGBAFloat(
         target.GetGLID(), {0, 0, static_cast<uint32_t>(target.GetWidth()), static_cast<uint32_t>(target.GetHeight())});
     Image image(target.GetWidth(), target.GetHeight());
@@ -232,14 +248,15 @@ Image ReadField(const ffglex::FFGLFBO& target) {
 // ---- Fixtures -------------------------------------------------------------------------------
 
 // Values as the GPU will hold them, so the reference starts from the same input.
-Image AsFloats(Image image) {
+Image AsFloats(Image image)
+{
     for (Rgba& t : image.texels)
-        t = {static_cast<float>(t.r), static_cast<float>(t.g), static_cast<float>(t.b),
-             static_cast<float>(t.a)};
+        t = {static_cast<float>(t.r), static_cast<float>(t.g), static_cast<float>(t.b), static_cast<float>(t.a)};
     return image;
 }
 
-Image Uniform(int width, int height, Rgba value) {
+Image Uniform(int width, int height, Rgba value)
+{
     Image image(width, height);
     std::fill(image.texels.begin(), image.texels.end(), value);
     return AsFloats(image);
@@ -248,7 +265,8 @@ Image Uniform(int width, int height, Rgba value) {
 // A keyed performer: a transparent margin, a column whose alpha is below the 1e-4 floor but
 // carries colour anyway, then alpha rising across the picture with varied colours (luma
 // from 0 to 1), premultiplied.
-Image Performer(int width, int height) {
+Image Performer(int width, int height)
+{
     Image image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -256,7 +274,8 @@ Image Performer(int width, int height) {
             const double g = ((x * 2 + y * 7) % 10) / 9.0;
             const double b = ((x + y * 4) % 10) / 9.0;
             double a = std::min(1.0, (x - 2) / 6.0) * (y % 3 == 0 ? 1.0 : 0.7);
-            if (x < 2) a = 0;
+            if (x < 2)
+                a = 0;
             if (x == 2) {
                 image.at(x, y) = {0.6, 0.6, 0.6, 5e-5};
                 continue;
@@ -268,7 +287,8 @@ Image Performer(int width, int height) {
 }
 
 // Opaque, coloured: every texel covers fully.
-Image Opaque(int width, int height) {
+Image Opaque(int width, int height)
+{
     Image image = Performer(width, height);
     for (Rgba& t : image.texels) {
         const double a = t.a > 1e-4 ? t.a : 1.0;
@@ -279,19 +299,25 @@ Image Opaque(int width, int height) {
 
 // `picture` in the lower-left corner of a larger texture whose remaining texels are opaque
 // magenta, which must never reach the mask.
-Image Padded(const Image& picture, int width, int height) {
+Image Padded(const Image& picture, int width, int height)
+{
     Image image = Uniform(width, height, {1, 0, 1, 1});
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) image.at(x, y) = picture.at(x, y);
+        for (int x = 0; x < picture.width; ++x)
+            image.at(x, y) = picture.at(x, y);
     return image;
 }
 
 // ---- Comparison -----------------------------------------------------------------------------
 
-double Channel(const Rgba& t, int c) { return c == 0 ? t.r : c == 1 ? t.g : c == 2 ? t.b : t.a; }
+double Channel(const Rgba& t, int c)
+{
+    return c == 0 ? t.r : c == 1 ? t.g : c == 2 ? t.b : t.a;
+}
 
 // Every channel of every texel within `tolerance`; reports the worst texel and a few others.
-void ExpectNear(const Image& gpu, const Image& reference, double tolerance, const std::string& what) {
+void ExpectNear(const Image& gpu, const Image& reference, double tolerance, const std::string& what)
+{
     ASSERT_EQ(gpu.width, reference.width);
     ASSERT_EQ(gpu.height, reference.height);
     double worst = 0;
@@ -302,35 +328,38 @@ void ExpectNear(const Image& gpu, const Image& reference, double tolerance, cons
             for (int c = 0; c < 4; ++c) {
                 const double g = Channel(gpu.at(x, y), c), r = Channel(reference.at(x, y), c);
                 const double error = std::isfinite(g) ? std::abs(g - r) : INFINITY;
-                const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")." +
-                                       "rgba"[c] + " gpu " + std::to_string(g) + " reference " +
-                                       std::to_string(r);
+                const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")." + "rgba"[c] + " gpu " +
+                                       std::to_string(g) + " reference " + std::to_string(r);
                 if (error > worst) {
                     worst = error;
                     worstAt = at;
                 }
-                if (error > tolerance && ++failures <= 6) samples += "\n  " + at;
+                if (error > tolerance && ++failures <= 6)
+                    samples += "\n  " + at;
             }
         }
     }
-    EXPECT_EQ(failures, 0) << what << ": " << failures << " values off by more than " << tolerance
-                           << ", worst " << worst << " at " << worstAt << samples;
+    EXPECT_EQ(failures, 0) << what << ": " << failures << " values off by more than " << tolerance << ", worst "
+                           << worst << " at " << worstAt << samples;
 }
 
 // ---- Mask pass ------------------------------------------------------------------------------
 
 class MaskFieldPassesTest : public testsupport::GlTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testsupport::GlTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         quad_ = std::make_unique<Quad>();
         mask_ = std::make_unique<PassProgram>(FrameworkText(FrameworkProgram::Mask).c_str());
         blur_ = std::make_unique<PassProgram>(FrameworkText(FrameworkProgram::Blur).c_str());
         ASSERT_NE(mask_->Id(), 0u) << mask_->Error();
         ASSERT_NE(blur_->Id(), 0u) << blur_->Error();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         blur_.reset();
         mask_.reset();
         quad_.reset();
@@ -338,14 +367,13 @@ protected:
     }
 
     struct MaskInput {
-        const Image* texture;  // the whole input texture
+        const Image* texture; // the whole input texture
         int pictureWidth, pictureHeight;
     };
 
-    maskref::MaskParams Params(const MaskInput& in, float texelX, float texelY, float mode,
-                               float lumaKey) const {
-        const fx::Vec2f maxUV = fx::MaxUV({in.pictureWidth, in.pictureHeight},
-                                          {in.texture->width, in.texture->height});
+    maskref::MaskParams Params(const MaskInput& in, float texelX, float texelY, float mode, float lumaKey) const
+    {
+        const fx::Vec2f maxUV = fx::MaxUV({in.pictureWidth, in.pictureHeight}, {in.texture->width, in.texture->height});
         maskref::MaskParams p;
         p.maxU = maxUV.x;
         p.maxV = maxUV.y;
@@ -358,7 +386,8 @@ protected:
         return p;
     }
 
-    void DrawMask(const Target& target, GLuint input, const maskref::MaskParams& p) const {
+    void DrawMask(const Target& target, GLuint input, const maskref::MaskParams& p) const
+    {
         target.Draw(*mask_, *quad_, "inputTexture", input, [&] {
             glUniform2f(mask_->Uniform("maxUV"), static_cast<float>(p.maxU), static_cast<float>(p.maxV));
             glUniform2f(mask_->Uniform("fieldTexel"), static_cast<float>(p.fieldTexelX),
@@ -368,7 +397,8 @@ protected:
         });
     }
 
-    void DrawBlur(const Target& target, GLuint src, fx::Vec2f dir, float passIndex) const {
+    void DrawBlur(const Target& target, GLuint src, fx::Vec2f dir, float passIndex) const
+    {
         target.Draw(*blur_, *quad_, "src", src, [&] {
             glUniform2f(blur_->Uniform("dir"), dir.x, dir.y);
             glUniform1f(blur_->Uniform("passIndex"), passIndex);
@@ -376,12 +406,12 @@ protected:
     }
 
     // Mask pass of `in` into a fresh width x height RGBA32F field.
-    Image RunMask(const MaskInput& in, int width, int height, float mode, float lumaKey) const {
+    Image RunMask(const MaskInput& in, int width, int height, float mode, float lumaKey) const
+    {
         const ffglhost::Texture2D texture = Upload(*in.texture);
         Target field(width, height, GL_RGBA32F);
         EXPECT_TRUE(field.Complete());
-        DrawMask(field, texture.Id(),
-                 Params(in, 1.0f / width, 1.0f / height, mode, lumaKey));
+        DrawMask(field, texture.Id(), Params(in, 1.0f / width, 1.0f / height, mode, lumaKey));
         return field.Read();
     }
 
@@ -389,24 +419,25 @@ protected:
     std::unique_ptr<PassProgram> mask_, blur_;
 };
 
-constexpr int kFieldW = 16, kFieldH = 10;       // more field texels than picture texels,
-constexpr int kPictureW = 12, kPictureH = 8;    // so filtering at the picture's edge shows
-constexpr int kTextureW = 16, kTextureH = 12;   // maxUV = (0.75, 0.667)
-constexpr double kExact = 2e-5;                 // float32 targets, float filtering
+constexpr int kFieldW = 16, kFieldH = 10;     // more field texels than picture texels,
+constexpr int kPictureW = 12, kPictureH = 8;  // so filtering at the picture's edge shows
+constexpr int kTextureW = 16, kTextureH = 12; // maxUV = (0.75, 0.667)
+constexpr double kExact = 2e-5;               // float32 targets, float filtering
 
-TEST_F(MaskFieldPassesTest, MaskPassMatchesTheReferenceForEveryModeValue) {
+TEST_F(MaskFieldPassesTest, MaskPassMatchesTheReferenceForEveryModeValue)
+{
     const Image texture = Padded(Performer(kPictureW, kPictureH), kTextureW, kTextureH);
     const MaskInput in{&texture, kPictureW, kPictureH};
     const float lumaKey = 0.4f;
 
     // The fixture must tell the modes apart, or a mode mix-up would pass unnoticed.
     auto reference = [&](float mode) {
-        return maskref::MaskPass(texture, Params(in, 1.0f / kFieldW, 1.0f / kFieldH, mode, lumaKey),
-                                 kFieldW, kFieldH);
+        return maskref::MaskPass(texture, Params(in, 1.0f / kFieldW, 1.0f / kFieldH, mode, lumaKey), kFieldW, kFieldH);
     };
     auto maxDifference = [](const Image& a, const Image& b) {
         double d = 0;
-        for (size_t i = 0; i < a.texels.size(); ++i) d = std::max(d, std::abs(a.texels[i].r - b.texels[i].r));
+        for (size_t i = 0; i < a.texels.size(); ++i)
+            d = std::max(d, std::abs(a.texels[i].r - b.texels[i].r));
         return d;
     };
     ASSERT_GT(maxDifference(reference(0), reference(1)), 0.2);
@@ -419,10 +450,11 @@ TEST_F(MaskFieldPassesTest, MaskPassMatchesTheReferenceForEveryModeValue) {
     }
 }
 
-TEST_F(MaskFieldPassesTest, MaskPassCoverageOfUniformInputs) {
+TEST_F(MaskFieldPassesTest, MaskPassCoverageOfUniformInputs)
+{
     struct Case {
         const char* what;
-        Rgba input;  // premultiplied
+        Rgba input; // premultiplied
         float mode, lumaKey;
         double coverage, luma;
     };
@@ -459,7 +491,8 @@ TEST_F(MaskFieldPassesTest, MaskPassCoverageOfUniformInputs) {
 
 // A picture smaller than its texture must give the same field as the picture alone: the
 // mask never reads the texels beyond the picture, even where filtering near the edge would.
-TEST_F(MaskFieldPassesTest, MaskPassReadsOnlyInsideThePicture) {
+TEST_F(MaskFieldPassesTest, MaskPassReadsOnlyInsideThePicture)
+{
     const Image picture = Performer(kPictureW, kPictureH);
     const Image padded = Padded(picture, kTextureW, kTextureH);
     for (float mode : {0.0f, 1.0f, 2.0f}) {
@@ -475,7 +508,8 @@ TEST_F(MaskFieldPassesTest, MaskPassReadsOnlyInsideThePicture) {
 // Different shapes per channel so that a pass reading the wrong channel shows: r a box and
 // a spike near the edge (the large kernel reaches 21 texels, past the border), g a step,
 // b blocks, a a ramp that must pass through.
-Image BlurSource(int width, int height) {
+Image BlurSource(int width, int height)
+{
     Image image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -489,7 +523,8 @@ Image BlurSource(int width, int height) {
     return AsFloats(image);
 }
 
-TEST_F(MaskFieldPassesTest, BlurPassesMatchTheGaussianReference) {
+TEST_F(MaskFieldPassesTest, BlurPassesMatchTheGaussianReference)
+{
     constexpr int w = 24, h = 10;
     const Image source = BlurSource(w, h);
     const ffglhost::Texture2D src = Upload(source);
@@ -500,19 +535,18 @@ TEST_F(MaskFieldPassesTest, BlurPassesMatchTheGaussianReference) {
     ASSERT_TRUE(out.Complete());
 
     DrawBlur(out, src.Id(), horizontal, 0.0f);
-    ExpectNear(out.Read(), maskref::BlurPass(source, horizontal.x, horizontal.y, true), kExact,
-               "horizontal pass");
+    ExpectNear(out.Read(), maskref::BlurPass(source, horizontal.x, horizontal.y, true), kExact, "horizontal pass");
 
     DrawBlur(out, src.Id(), vertical, 1.0f);
-    ExpectNear(out.Read(), maskref::BlurPass(source, vertical.x, vertical.y, false), kExact,
-               "vertical pass");
+    ExpectNear(out.Read(), maskref::BlurPass(source, vertical.x, vertical.y, false), kExact, "vertical pass");
 }
 
 // The sequence Render runs, RunMaskFieldPasses with the framework's programs and field
 // targets at the product's field size: mask pass, horizontal blur into the blur target,
 // vertical blur back into the mask target, against the reference chain. The caller's
 // framebuffer, viewport and bindings come back as they were.
-TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16) {
+TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16)
+{
     const fx::Size fieldSize{fx::kFieldWidth, 16};
     const fx::Vec2f texel = fx::FieldTexel(fieldSize.height);
     const fx::Vec2f horizontal = fx::HorizontalBlurStep();
@@ -584,11 +618,12 @@ TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16) {
         const Image across = maskref::BlurPass(mask, horizontal.x, horizontal.y, true);
         Image reference = maskref::BlurPass(across, vertical.x, vertical.y, false);
         if (c.constantCoverage) {
-            for (Rgba& t : reference.texels) t.r = t.g = t.b = *c.constantCoverage;
+            for (Rgba& t : reference.texels)
+                t.r = t.g = t.b = *c.constantCoverage;
         }
         ExpectNear(ReadField(targets.mask), reference, kHalf, "mask field");
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-}  // namespace
+} // namespace

@@ -6,17 +6,21 @@
 namespace maskref {
 namespace {
 
-double Smoothstep(double edge0, double edge1, double x) {
+double Smoothstep(double edge0, double edge1, double x)
+{
     const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
 }
 
-double Luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
+double Luma(double r, double g, double b)
+{
+    return 0.299 * r + 0.587 * g + 0.114 * b;
+}
 
-}  // namespace
+} // namespace
 
-
-Image MaskPass(const Image& input, const MaskParams& p, int width, int height) {
+Image MaskPass(const Image& input, const MaskParams& p, int width, int height)
+{
     // Nearest mode: 0 alpha, 1 luma key, 2 full frame, anything else alpha.
     const int mode = static_cast<int>(std::floor(p.maskMode + 0.5));
     const double ox = p.fieldTexelX * 0.25;
@@ -37,7 +41,8 @@ Image MaskPass(const Image& input, const MaskParams& p, int width, int height) {
                 const double tv = std::clamp(v + o[1], 0.0, 1.0) * p.maxV;
                 const Rgba c = SampleLinear(input, tu, tv, lastX, lastY);
                 double y = 0;
-                if (c.a > 1e-4) y = Luma(c.r / c.a, c.g / c.a, c.b / c.a);
+                if (c.a > 1e-4)
+                    y = Luma(c.r / c.a, c.g / c.a, c.b / c.a);
                 double cover = c.a;
                 if (mode == 1) {
                     cover = Smoothstep(p.lumaKey - 0.04, p.lumaKey + 0.04, y) * (c.a < 1e-4 ? 0.0 : 1.0);
@@ -53,7 +58,8 @@ Image MaskPass(const Image& input, const MaskParams& p, int width, int height) {
     return out;
 }
 
-Image BlurPass(const Image& src, double dirX, double dirY, bool horizontal) {
+Image BlurPass(const Image& src, double dirX, double dirY, bool horizontal)
+{
     Image out(src.width, src.height);
     for (int j = 0; j < src.height; ++j) {
         for (int i = 0; i < src.width; ++i) {
@@ -81,4 +87,4 @@ Image BlurPass(const Image& src, double dirX, double dirY, bool horizontal) {
     return out;
 }
 
-}  // namespace maskref
+} // namespace maskref

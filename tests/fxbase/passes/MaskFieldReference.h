@@ -12,8 +12,8 @@ using cpuimage::Rgba;
 using cpuimage::SampleLinear;
 
 struct MaskParams {
-    double maxU = 1, maxV = 1;    // picture size / texture size
-    int pictureWidth = 0;         // picture size in texels, for the edge of the picture
+    double maxU = 1, maxV = 1; // picture size / texture size
+    int pictureWidth = 0;      // picture size in texels, for the edge of the picture
     int pictureHeight = 0;
     double fieldTexelX = 0, fieldTexelY = 0;
     double maskMode = 0;
@@ -26,4 +26,4 @@ Image MaskPass(const Image& input, const MaskParams& params, int width, int heig
 // One blur pass over `src` (same size as the output). `dirX`, `dirY`: one texel step in uv.
 Image BlurPass(const Image& src, double dirX, double dirY, bool horizontal);
 
-}  // namespace maskref
+} // namespace maskref

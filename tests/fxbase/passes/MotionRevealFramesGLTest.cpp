@@ -128,8 +128,14 @@ std::vector<uint8_t> Bar(uint32_t width, uint32_t height, double left, double ba
     return rgba;
 }
 
-float ValueAt(const std::vector<float>& f, std::size_t pixel, int c) { return f[pixel * 4 + std::size_t(c)]; }
-float ValueAt(const std::vector<uint8_t>& f, std::size_t pixel, int c) { return f[pixel * 4 + std::size_t(c)] / 255.0f; }
+float ValueAt(const std::vector<float>& f, std::size_t pixel, int c)
+{
+    return f[pixel * 4 + std::size_t(c)];
+}
+float ValueAt(const std::vector<uint8_t>& f, std::size_t pixel, int c)
+{
+    return f[pixel * 4 + std::size_t(c)] / 255.0f;
+}
 
 // The largest difference over the four channels of one pixel.
 template <typename A, typename B>
@@ -251,7 +257,8 @@ TEST_F(MotionRevealFrames, TheTrailFadesByTimeAtAnyFrameRate)
             const double mv = Smoothstep(kTrailShowsFrom, kTrailFull, std::pow(kDefaultDecay, 60.0 * t));
             for (std::size_t p = 0; p < std::size_t(kW) * kH; ++p)
                 worst = std::max(worst, std::fabs(ValueAt(out, p, 0) - (in + (drawn - in) * mv)));
-            if (PixelDifference(out, dark, 0) < kLastBit && PixelDifference(out, dark, std::size_t(kW) * kH - 1) < kLastBit)
+            if (PixelDifference(out, dark, 0) < kLastBit &&
+                PixelDifference(out, dark, std::size_t(kW) * kH - 1) < kLastBit)
                 inputAgain = frame - changed;
         }
         // The trail is stored in steps far below what the smoothstep turns into colour.

@@ -38,7 +38,8 @@ constexpr int kColdFrames = 2;
 
 // ---- GL rig ---------------------------------------------------------------------------------
 
-void Upload(const ffglex::FFGLFBO& target, const Field& field) {
+void Upload(const ffglex::FFGLFBO& target, const Field& field)
+{
     ASSERT_EQ(target.GetWidth(), field.width);
     ASSERT_EQ(target.GetHeight(), field.height);
     std::vector<float> values;
@@ -56,7 +57,8 @@ void Upload(const ffglex::FFGLFBO& target, const Field& field) {
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
 }
 
-Field Read(const ffglex::FFGLFBO& target) {
+Field Read(const ffglex::FFGLFBO& target)
+{
     const std::vector<float> values = ffglhost::ReadPixelsRGBAFloat(
         target.GetGLID(), {0, 0, uint32_t(target.GetWidth()), uint32_t(target.GetHeight())});
     Field field(target.GetWidth(), target.GetHeight());
@@ -69,9 +71,9 @@ Field Read(const ffglex::FFGLFBO& target) {
 // format and size of the test's choosing. The pairs start cleared, the warm-up at 2.
 class Rig {
 public:
-    Rig(int width, int height, GLenum format, const fx::PassProgram& program,
-        const ffglex::FFGLScreenQuad& quad)
-        : program_(program), quad_(quad) {
+    Rig(int width, int height, GLenum format, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad)
+        : program_(program), quad_(quad)
+    {
         ready_ = mask.Initialise(width, height, format) && physics.Create(width, height, format) &&
                  spring.Create(width, height, format) && own.Create(physics, spring);
         if (ready_) {
@@ -86,13 +88,15 @@ public:
 
     void SetMaskField(const Field& field) { Upload(mask, field); }
     // Puts a previous frame into the current members.
-    void Load(const Field& physicsField, const Field& springField) {
+    void Load(const Field& physicsField, const Field& springField)
+    {
         Upload(physics.Current(), physicsField);
         Upload(spring.Current(), springField);
     }
 
     // The reference's view of the next Run, from what the GPU holds now.
-    physref::Frame Expect(float dt, float inertia) const {
+    physref::Frame Expect(float dt, float inertia) const
+    {
         physref::Params params;
         params.texelX = 1.0f / float(Width());
         params.texelY = 1.0f / float(Height());
@@ -102,7 +106,8 @@ public:
         return physref::Step(Read(mask), Read(physics.Current()), Read(spring.Current()), params);
     }
 
-    void Run(float dt, float inertia) {
+    void Run(float dt, float inertia)
+    {
         PhysicsInputs in;
         in.maskField = mask.GetTextureID();
         in.dt = dt;
@@ -127,7 +132,8 @@ private:
 
 // ---- Fixtures -------------------------------------------------------------------------------
 
-double Smoothstep(double edge0, double edge1, double x) {
+double Smoothstep(double edge0, double edge1, double x)
+{
     const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
 }
@@ -135,7 +141,8 @@ double Smoothstep(double edge0, double edge1, double x) {
 // A performer as the mask field sees it: a disc of radius `radius` texels centred at
 // (cx, cy) (texel units, centre of texel i at i), a soft small blur in g, a softer large
 // blur in b and a luma with its own pattern, all moving with the disc.
-Field Blob(int width, int height, double cx, double cy, double radius = 7.0) {
+Field Blob(int width, int height, double cx, double cy, double radius = 7.0)
+{
     Field field(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -151,7 +158,8 @@ Field Blob(int width, int height, double cx, double cy, double radius = 7.0) {
 }
 
 // The spring field a still mask field leaves behind: no spring velocity, its own signal.
-Field RecordedSignalOf(const Field& maskField, double springX = 0, double springY = 0) {
+Field RecordedSignalOf(const Field& maskField, double springX = 0, double springY = 0)
+{
     Field spring(maskField.width, maskField.height);
     for (size_t i = 0; i < spring.texels.size(); ++i)
         spring.texels[i] = {springX, springY, maskField.texels[i].g, maskField.texels[i].a};
@@ -160,7 +168,8 @@ Field RecordedSignalOf(const Field& maskField, double springX = 0, double spring
 
 // A signal ramp along x with `slope` signal units per uv, shifted by `shift` uv: held in the
 // luma (the signal takes a quarter of it) over empty space (g = 0).
-Field Ramp(int width, int height, double slope, double shift) {
+Field Ramp(int width, int height, double slope, double shift)
+{
     Field field(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -172,11 +181,14 @@ Field Ramp(int width, int height, double slope, double shift) {
 
 // ---- Comparison -----------------------------------------------------------------------------
 
-double Channel(const Rgba& t, int c) { return c == 0 ? t.r : c == 1 ? t.g : c == 2 ? t.b : t.a; }
+double Channel(const Rgba& t, int c)
+{
+    return c == 0 ? t.r : c == 1 ? t.g : c == 2 ? t.b : t.a;
+}
 
 // Every channel of every texel within absolute + relative * |reference|.
-void ExpectNear(const Field& gpu, const Field& reference, double absolute, double relative,
-                const std::string& what) {
+void ExpectNear(const Field& gpu, const Field& reference, double absolute, double relative, const std::string& what)
+{
     ASSERT_EQ(gpu.width, reference.width);
     ASSERT_EQ(gpu.height, reference.height);
     double worst = 0;
@@ -188,27 +200,31 @@ void ExpectNear(const Field& gpu, const Field& reference, double absolute, doubl
                 const double g = Channel(gpu.at(x, y), c), r = Channel(reference.at(x, y), c);
                 const double error = std::isfinite(g) ? std::abs(g - r) : INFINITY;
                 const double excess = error / (absolute + relative * std::abs(r));
-                const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")." +
-                                       "rgba"[c] + " gpu " + std::to_string(g) + " reference " +
-                                       std::to_string(r);
+                const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")." + "rgba"[c] + " gpu " +
+                                       std::to_string(g) + " reference " + std::to_string(r);
                 if (excess > worst) {
                     worst = excess;
                     worstAt = at;
                 }
-                if (excess > 1 && ++failures <= 6) samples += "\n  " + at;
+                if (excess > 1 && ++failures <= 6)
+                    samples += "\n  " + at;
             }
-    EXPECT_EQ(failures, 0) << what << ": " << failures << " values out of tolerance, worst "
-                           << worst << "x the tolerance at " << worstAt << samples;
+    EXPECT_EQ(failures, 0) << what << ": " << failures << " values out of tolerance, worst " << worst
+                           << "x the tolerance at " << worstAt << samples;
 }
 
-Field VelocityOnly(Field physics) {
-    for (Rgba& t : physics.texels) t.b = t.a = 0;
+Field VelocityOnly(Field physics)
+{
+    for (Rgba& t : physics.texels)
+        t.b = t.a = 0;
     return physics;
 }
 
-double MaxAbs(const Field& field, int channel) {
+double MaxAbs(const Field& field, int channel)
+{
     double m = 0;
-    for (const Rgba& t : field.texels) m = std::max(m, std::abs(Channel(t, channel)));
+    for (const Rgba& t : field.texels)
+        m = std::max(m, std::abs(Channel(t, channel)));
     return m;
 }
 
@@ -216,19 +232,23 @@ double MaxAbs(const Field& field, int channel) {
 
 class PhysicsPassTest : public testsupport::GlTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testsupport::GlTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(program_.Compile(FrameworkProgramRowOf(FrameworkProgram::Physics).text));
         ASSERT_TRUE(quad_.Initialise());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         program_.Release();
         quad_.Release();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
-    std::unique_ptr<Rig> MakeRig(int width, int height, GLenum format = GL_RGBA32F) {
+    std::unique_ptr<Rig> MakeRig(int width, int height, GLenum format = GL_RGBA32F)
+    {
         auto rig = std::make_unique<Rig>(width, height, format, program_, quad_);
         EXPECT_TRUE(rig->Ready());
         return rig;
@@ -249,9 +269,10 @@ constexpr double kRel = 3e-4;
 
 // ---- Against the reference --------------------------------------------------------------
 
-constexpr int kW = 40, kH = 28;  // small, but room for a blob, its window and its neighbours
+constexpr int kW = 40, kH = 28; // small, but room for a blob, its window and its neighbours
 
-TEST_F(PhysicsPassTest, FollowsTheReferenceFrameByFrame) {
+TEST_F(PhysicsPassTest, FollowsTheReferenceFrameByFrame)
+{
     struct Case {
         const char* what;
         // Blob centre offset (texels) and frame step of frame n (0-based; the first two
@@ -264,19 +285,23 @@ TEST_F(PhysicsPassTest, FollowsTheReferenceFrameByFrame) {
     const std::vector<Case> cases = {
         {"moving right", [](int n) { return std::make_pair(0.4 * n, 0.0); }, [](int) { return k60; }, 1.0f, 10},
         {"moving down", [](int n) { return std::make_pair(0.0, -0.5 * n); }, [](int) { return k60; }, 1.0f, 10},
-        {"diagonal, varying frame steps, inertia 2",
-         [](int n) { return std::make_pair(0.3 * n, 0.2 * n); },
-         [](int n) { const float steps[] = {k60, k240, k15, k60, k240}; return steps[n % 5]; }, 2.0f, 10},
+        {"diagonal, varying frame steps, inertia 2", [](int n) { return std::make_pair(0.3 * n, 0.2 * n); },
+         [](int n) {
+             const float steps[] = {k60, k240, k15, k60, k240};
+             return steps[n % 5];
+         },
+         2.0f, 10},
         // Stops after five frames: the velocity decays and the spring swings back.
-        {"moves then stops, inertia 0.5",
-         [](int n) { return std::make_pair(0.6 * std::min(n, 5), 0.0); }, [](int) { return k60; }, 0.5f, 16},
+        {"moves then stops, inertia 0.5", [](int n) { return std::make_pair(0.6 * std::min(n, 5), 0.0); },
+         [](int) { return k60; }, 0.5f, 16},
         // Fast enough for the flow and acceleration limits to bite.
-        {"fast at short frame steps", [](int n) { return std::make_pair(1.2 * n, 0.0); }, [](int) { return k240; }, 2.0f, 8},
+        {"fast at short frame steps", [](int n) { return std::make_pair(1.2 * n, 0.0); }, [](int) { return k240; },
+         2.0f, 8},
         // Across the field's edges and corners, where every read of the window clamps.
-        {"out over the bottom-left corner",
-         [](int n) { return std::make_pair(-13.0 - 0.5 * n, -11.0 - 0.4 * n); }, [](int) { return k60; }, 1.0f, 10},
-        {"in over the top-right corner",
-         [](int n) { return std::make_pair(26.0 - 0.5 * n, 15.0 - 0.4 * n); }, [](int) { return k60; }, 2.0f, 10},
+        {"out over the bottom-left corner", [](int n) { return std::make_pair(-13.0 - 0.5 * n, -11.0 - 0.4 * n); },
+         [](int) { return k60; }, 1.0f, 10},
+        {"in over the top-right corner", [](int n) { return std::make_pair(26.0 - 0.5 * n, 15.0 - 0.4 * n); },
+         [](int) { return k60; }, 2.0f, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,10 +330,11 @@ TEST_F(PhysicsPassTest, FollowsTheReferenceFrameByFrame) {
 
 // A blob moving at a known speed: where its edge faces the motion (no aperture problem),
 // the velocity points the way it moves at roughly its speed in uv per second.
-TEST_F(PhysicsPassTest, BlobFlowPointsTheWayItMovesAtRoughlyItsSpeed) {
+TEST_F(PhysicsPassTest, BlobFlowPointsTheWayItMovesAtRoughlyItsSpeed)
+{
     struct Case {
         const char* what;
-        double stepX, stepY;  // texels per frame
+        double stepX, stepY; // texels per frame
     };
     const Case cases[] = {{"right", 0.4, 0}, {"left", -0.4, 0}, {"up", 0, 0.4}, {"down", 0, -0.4}};
     constexpr double kRadius = 7.0;
@@ -324,7 +350,7 @@ TEST_F(PhysicsPassTest, BlobFlowPointsTheWayItMovesAtRoughlyItsSpeed) {
             rig->SetMaskField(Blob(kW, kH, cx, cy, kRadius));
             rig->Run(k60, 1.0f);
         }
-        const double trueX = c.stepX / kW / k60, trueY = c.stepY / kH / k60;  // uv/s
+        const double trueX = c.stepX / kW / k60, trueY = c.stepY / kH / k60; // uv/s
         const double speed = std::hypot(trueX, trueY);
         const double dirX = trueX / speed, dirY = trueY / speed;
 
@@ -334,7 +360,8 @@ TEST_F(PhysicsPassTest, BlobFlowPointsTheWayItMovesAtRoughlyItsSpeed) {
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 const double dx = x - cx, dy = y - cy, d = std::hypot(dx, dy);
-                if (std::abs(d - kRadius) > 2.0 || std::abs(dx * dirX + dy * dirY) < 0.85 * d) continue;
+                if (std::abs(d - kRadius) > 2.0 || std::abs(dx * dirX + dy * dirY) < 0.85 * d)
+                    continue;
                 const Rgba& t = physics.at(x, y);
                 along += t.r * dirX + t.g * dirY;
                 across += std::abs(t.r * -dirY + t.g * dirX);
@@ -351,7 +378,8 @@ TEST_F(PhysicsPassTest, BlobFlowPointsTheWayItMovesAtRoughlyItsSpeed) {
 
 // While warming up the pass writes no motion, whatever the pairs held, but records the
 // signal; the first warm frame then measures the true change since the last cold frame.
-TEST_F(PhysicsPassTest, ColdFramesHoldStillAndRecordTheSignal) {
+TEST_F(PhysicsPassTest, ColdFramesHoldStillAndRecordTheSignal)
+{
     auto rig = MakeRig(kW, kH);
     ASSERT_TRUE(rig->Ready());
     // Left-overs that must not leak through the cold frames.
@@ -380,16 +408,17 @@ TEST_F(PhysicsPassTest, ColdFramesHoldStillAndRecordTheSignal) {
 
 // Nothing moves: no new flow, so a uniform velocity only fades by keep every frame, faster
 // in empty space than inside the body.
-TEST_F(PhysicsPassTest, StillPerformerVelocityDecaysByKeep) {
+TEST_F(PhysicsPassTest, StillPerformerVelocityDecaysByKeep)
+{
     struct Case {
         const char* what;
-        double smallBlur;  // the mask field's g everywhere
-        double keep;       // per frame at dt = 1/60
+        double smallBlur; // the mask field's g everywhere
+        double keep;      // per frame at dt = 1/60
     };
     const Case cases[] = {
-        {"empty space", 0.0, 0.935507},            // exp(-4 / 60), time constant 0.25 s
-        {"inside the body", 1.0, 0.975310},        // exp(-1.5 / 60), 0.67 s
-        {"halfway into the body", 0.5, 0.955201},  // exp(-2.75 / 60)
+        {"empty space", 0.0, 0.935507},           // exp(-4 / 60), time constant 0.25 s
+        {"inside the body", 1.0, 0.975310},       // exp(-1.5 / 60), 0.67 s
+        {"halfway into the body", 0.5, 0.955201}, // exp(-2.75 / 60)
     };
     constexpr int kFrames = 12;
     for (const Case& c : cases) {
@@ -404,8 +433,8 @@ TEST_F(PhysicsPassTest, StillPerformerVelocityDecaysByKeep) {
             rig->Run(k60, 1.0f);
             const double factor = std::pow(c.keep, n);
             // The spring is driven by the deceleration meanwhile; only the velocity counts here.
-            ExpectNear(VelocityOnly(rig->Physics()), Field(8, 6, {0.8 * factor, -0.5 * factor, 0, 0}),
-                       2e-6, 2e-5, "velocity after frame " + std::to_string(n));
+            ExpectNear(VelocityOnly(rig->Physics()), Field(8, 6, {0.8 * factor, -0.5 * factor, 0, 0}), 2e-6, 2e-5,
+                       "velocity after frame " + std::to_string(n));
         }
     }
 }
@@ -414,7 +443,8 @@ TEST_F(PhysicsPassTest, StillPerformerVelocityDecaysByKeep) {
 
 // A displaced spring on a still performer swings back past the rest position and settles:
 // about 1.6 Hz, damping ratio 0.35, so each half swing keeps about 31 % of the last.
-TEST_F(PhysicsPassTest, DisplacementSettlesThroughADampedOscillation) {
+TEST_F(PhysicsPassTest, DisplacementSettlesThroughADampedOscillation)
+{
     auto rig = MakeRig(4, 4);
     ASSERT_TRUE(rig->Ready());
     rig->warmUp = 0;
@@ -423,18 +453,18 @@ TEST_F(PhysicsPassTest, DisplacementSettlesThroughADampedOscillation) {
     rig->Load(Field(4, 4, {0, 0, 0.05, -0.03}), RecordedSignalOf(mask));
 
     std::vector<double> x{0.05}, y{-0.03};
-    for (int n = 0; n < 180; ++n) {  // three seconds
+    for (int n = 0; n < 180; ++n) { // three seconds
         rig->Run(k60, 1.0f);
         const Field physics = rig->Physics();
-        ExpectNear(physics, Field(4, 4, {0, 0, physics.at(0, 0).b, physics.at(0, 0).a}), 0, 0,
-                   "uniform, no velocity");
+        ExpectNear(physics, Field(4, 4, {0, 0, physics.at(0, 0).b, physics.at(0, 0).a}), 0, 0, "uniform, no velocity");
         x.push_back(physics.at(0, 0).b);
         y.push_back(physics.at(0, 0).a);
     }
     // Extremes after the start: the half swings.
     std::vector<int> extremes;
     for (size_t n = 1; n + 1 < x.size(); ++n)
-        if ((x[n] - x[n - 1]) * (x[n + 1] - x[n]) < 0) extremes.push_back(int(n));
+        if ((x[n] - x[n - 1]) * (x[n + 1] - x[n]) < 0)
+            extremes.push_back(int(n));
     ASSERT_GE(extremes.size(), 3u);
     // Half period pi / (sqrt(101) sqrt(1 - 0.35^2)) = 0.334 s, 20 frames.
     EXPECT_NEAR(extremes[0], 20, 2);
@@ -444,7 +474,8 @@ TEST_F(PhysicsPassTest, DisplacementSettlesThroughADampedOscillation) {
     EXPECT_NEAR(-x[size_t(extremes[0])] / 0.05, 0.309, 0.04);
     EXPECT_NEAR(-x[size_t(extremes[1])] / x[size_t(extremes[0])], 0.309, 0.04);
     // Each component is its own spring: y, started at -0.6 x, stays at -0.6 x.
-    for (size_t n = 0; n < x.size(); ++n) EXPECT_NEAR(y[n], -0.6 * x[n], 1e-7) << n;
+    for (size_t n = 0; n < x.size(); ++n)
+        EXPECT_NEAR(y[n], -0.6 * x[n], 1e-7) << n;
     EXPECT_LT(std::abs(x.back()), 1e-5);
 }
 
@@ -452,12 +483,13 @@ TEST_F(PhysicsPassTest, DisplacementSettlesThroughADampedOscillation) {
 
 // A body that slows down pushes the spring forwards with 3 x Inertia x its deceleration,
 // which is limited to 6 uv/s^2 per component.
-TEST_F(PhysicsPassTest, AccelerationLimitAndInertiaDrive) {
+TEST_F(PhysicsPassTest, AccelerationLimitAndInertiaDrive)
+{
     struct Case {
         const char* what;
-        double velocity;    // of a body in empty space; it fades by 0.935507 this frame
+        double velocity; // of a body in empty space; it fades by 0.935507 this frame
         float inertia;
-        double springVelocity;  // after one frame at dt = 1/60
+        double springVelocity; // after one frame at dt = 1/60
     };
     // Slow: acc = 0.5 (0.935507 - 1) 60 = -1.93479, below the limit; sv = 3 I 1.93479 / 60.
     // Fast: acc = 3 (0.935507 - 1) 60 = -11.6 is held at -6; sv = 3 I 6 / 60 = 0.3 I.
@@ -486,10 +518,11 @@ TEST_F(PhysicsPassTest, AccelerationLimitAndInertiaDrive) {
 }
 
 // However hard the spring is pushed, the displacement stays within 0.08 uv per component.
-TEST_F(PhysicsPassTest, DisplacementNeverPassesItsLimit) {
+TEST_F(PhysicsPassTest, DisplacementNeverPassesItsLimit)
+{
     struct Case {
         const char* what;
-        Rgba physics, spring;  // the previous frame, uniform
+        Rgba physics, spring; // the previous frame, uniform
         int frames;
     };
     const Case cases[] = {
@@ -525,14 +558,15 @@ TEST_F(PhysicsPassTest, DisplacementNeverPassesItsLimit) {
 // A moving signal ramp: the flow rule sees it move at 0.5 uv/s, but only a ramp steep
 // enough (structure tensor trace above 20, fully from 200) is trusted. A flat one keeps
 // what its neighbours and its own past give: here a uniform 0.2 uv/s that just fades.
-TEST_F(PhysicsPassTest, FlatRegionTakesNoNewFlow) {
+TEST_F(PhysicsPassTest, FlatRegionTakesNoNewFlow)
+{
     struct Case {
         const char* what;
-        double slope;  // signal per uv; the trace is 10.85 slope^2 away from the borders
+        double slope; // signal per uv; the trace is 10.85 slope^2 away from the borders
         bool trusted;
     };
     const Case cases[] = {{"flat: trace 15.6", 1.2, false}, {"structured: trace 390", 6.0, true}};
-    constexpr int w = 32, h = 12, kMargin = 5;  // the window and its gradient taps reach 4 texels
+    constexpr int w = 32, h = 12, kMargin = 5; // the window and its gradient taps reach 4 texels
     constexpr double kShiftPerFrame = 0.5 * k60;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -547,7 +581,7 @@ TEST_F(PhysicsPassTest, FlatRegionTakesNoNewFlow) {
             const physref::Frame expected = rig->Expect(k60, 1.0f);
             rig->Run(k60, 1.0f);
             const Field physics = rig->Physics();
-            for (int y = 0; y < h; ++y)  // the ramp is constant along y
+            for (int y = 0; y < h; ++y) // the ramp is constant along y
                 for (int x = kMargin; x < w - kMargin; ++x) {
                     const size_t i = size_t(y) * w + x;
                     // The fixture must sit on the side of the threshold it claims.
@@ -566,13 +600,15 @@ TEST_F(PhysicsPassTest, FlatRegionTakesNoNewFlow) {
 
 // The same signal change over a quarter of the time is four times the temporal derivative,
 // so four times the flow.
-TEST_F(PhysicsPassTest, QuarterFrameStepGivesFourfoldFlow) {
+TEST_F(PhysicsPassTest, QuarterFrameStepGivesFourfoldFlow)
+{
     constexpr int w = 32, h = 12, kMargin = 5;
-    constexpr double kSlope = 6.0, kShift = 0.003;  // 0.18 and 0.72 uv/s: no limit touched
+    constexpr double kSlope = 6.0, kShift = 0.003; // 0.18 and 0.72 uv/s: no limit touched
     auto firstWarmFrame = [&](float dt) {
         auto rig = MakeRig(w, h);
         rig->SetMaskField(Ramp(w, h, kSlope, 0));
-        for (int n = 0; n < kColdFrames; ++n) rig->Run(dt, 1.0f);
+        for (int n = 0; n < kColdFrames; ++n)
+            rig->Run(dt, 1.0f);
         rig->SetMaskField(Ramp(w, h, kSlope, kShift));
         rig->Run(dt, 1.0f);
         return rig->Physics();
@@ -596,7 +632,8 @@ TEST_F(PhysicsPassTest, QuarterFrameStepGivesFourfoldFlow) {
 // of the outputs separates them: 1e-3 relative plus 1e-4 absolute. The pass also leaves
 // the caller's framebuffer, viewport, program and texture bindings as they were, and the
 // two pairs keep the same current index.
-TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16) {
+TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16)
+{
     constexpr int w = fx::kFieldWidth, h = 16;
     FieldTargets targets;
     ASSERT_TRUE(targets.Create({w, h}, false));
@@ -620,8 +657,8 @@ TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16) {
         params.dt = k60;
         params.warm = warmUp > 0 ? 0 : 1;
         params.inertia = 1.5;
-        const physref::Frame expected = physref::Step(
-            Read(targets.mask), Read(targets.physics.Current()), Read(targets.spring.Current()), params);
+        const physref::Frame expected =
+            physref::Step(Read(targets.mask), Read(targets.physics.Current()), Read(targets.spring.Current()), params);
 
         PhysicsInputs in;
         in.maskField = targets.mask.GetTextureID();
@@ -659,7 +696,8 @@ TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16) {
 
 // A half-made pair, pairs out of step or targets made for other pairs are never used: the
 // pass draws nothing and the warm-up does not move.
-TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone) {
+TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone)
+{
     TargetPair physics, spring;
     ASSERT_TRUE(physics.Create(4, 4, GL_RGBA32F));
     PhysicsTargets own;
@@ -692,4 +730,4 @@ TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone) {
     EXPECT_EQ(warmUp, kColdFrames - 1);
 }
 
-}  // namespace
+} // namespace

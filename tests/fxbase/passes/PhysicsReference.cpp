@@ -14,22 +14,32 @@ constexpr double kDriveGain = 3.0;
 constexpr double kFlowLimit = 4.0;
 constexpr double kDisplacementLimit = 0.08;
 
-double Smoothstep(double edge0, double edge1, double x) {
+double Smoothstep(double edge0, double edge1, double x)
+{
     const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
 }
 
-double Mix(double a, double b, double t) { return a + (b - a) * t; }
+double Mix(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
 
 // The tracking signal: 0.75 of the small blur plus 0.25 of the luma.
-double Signal(const Rgba& t) { return 0.75 * t.g + 0.25 * t.a; }
+double Signal(const Rgba& t)
+{
+    return 0.75 * t.g + 0.25 * t.a;
+}
 // The previous frame's signal, as the spring field recorded it in b and a.
-double RecordedSignal(const Rgba& t) { return 0.75 * t.b + 0.25 * t.a; }
+double RecordedSignal(const Rgba& t)
+{
+    return 0.75 * t.b + 0.25 * t.a;
+}
 
-}  // namespace
+} // namespace
 
-
-Frame Step(const Field& maskField, const Field& physics, const Field& spring, const Params& p) {
+Frame Step(const Field& maskField, const Field& physics, const Field& spring, const Params& p)
+{
     const int w = maskField.width, h = maskField.height;
     const double ex = p.texelX, ey = p.texelY;
     auto sig = [&](double u, double v) { return Signal(SampleLinear(maskField, u, v)); };
@@ -55,8 +65,7 @@ Frame Step(const Field& maskField, const Field& physics, const Field& spring, co
                     const double qu = u + i * ex * 1.5, qv = v + j * ey * 1.5;
                     const double gx = (sig(qu + ex, qv) - sig(qu - ex, qv)) / (2 * ex);
                     const double gy = (sig(qu, qv + ey) - sig(qu, qv - ey)) / (2 * ey);
-                    const double t =
-                        (sig(qu, qv) - RecordedSignal(SampleLinear(spring, qu, qv))) / p.dt;
+                    const double t = (sig(qu, qv) - RecordedSignal(SampleLinear(spring, qu, qv))) / p.dt;
                     const double wt = std::exp(-(i * i + j * j) * 0.25);
                     sxx += gx * gx * wt;
                     sxy += gx * gy * wt;
@@ -116,4 +125,4 @@ Frame Step(const Field& maskField, const Field& physics, const Field& spring, co
     return out;
 }
 
-}  // namespace physref
+} // namespace physref

@@ -158,8 +158,8 @@ TEST_F(StabilisedInputFrames, AHardwareSizeOfZeroOrBelowThePictureReadsAsThePict
                 differing += std::fabs(got[i] - expected[i]) > 1e-4f;
             for (std::size_t i = 3; i < got.size(); i += 4)
                 opaque += got[i] == 1.0f;
-            EXPECT_EQ(differing, 0) << "values that differ from a correct record; " << opaque << " of "
-                                    << kW * kH << " pixels opaque";
+            EXPECT_EQ(differing, 0) << "values that differ from a correct record; " << opaque << " of " << kW * kH
+                                    << " pixels opaque";
         }
     }
 }
@@ -193,13 +193,14 @@ TEST_F(StabilisedInputFrames, AlphaReachesTheInputAfterTheSameTimeAtAnyFrameRate
         const double perFrameAt60 = 0.9 * edgeSmooth;
         // The ideal curve reaches one level from the input, and falls below half a level
         // on the way to 0, at these times.
-        const double reachesWithinALevel = std::log(kLevel / ((kStepTo - kStepFrom) * kLevel)) /
-                                           (60.0 * std::log(perFrameAt60));
+        const double reachesWithinALevel =
+            std::log(kLevel / ((kStepTo - kStepFrom) * kLevel)) / (60.0 * std::log(perFrameAt60));
         const double fadesBelowHalfALevel = std::log(0.5 / kFadeFrom) / (60.0 * std::log(perFrameAt60));
         for (const double fps : {60.0, 144.0, 240.0}) {
             SCOPED_TRACE(testing::Message() << "Edge_Smooth " << edgeSmooth << " at " << fps << " fps");
-            Host host = Start(kW, kH, {{"Edge_Smooth", edgeSmooth}, {"Mix", 0.0f}, {"Inertia", 0.0f},
-                                       {"Boil", 0.0f}, {"Debris", 0.0f}});
+            Host host = Start(
+                kW, kH,
+                {{"Edge_Smooth", edgeSmooth}, {"Mix", 0.0f}, {"Inertia", 0.0f}, {"Boil", 0.0f}, {"Debris", 0.0f}});
             // Two cold frames, then settled on the first alpha.
             input.UploadPicture(kW, kH, before.data());
             int frame = 0;
@@ -227,16 +228,16 @@ TEST_F(StabilisedInputFrames, AlphaReachesTheInputAfterTheSameTimeAtAnyFrameRate
             if (within < 0)
                 ADD_FAILURE() << "the step never came within a level of " << kStepTo << ": it stays at " << step * 255;
             else
-                EXPECT_NEAR(within, idealFrames, 1) << "frames to come within a level (" << within / fps
-                                                    << " s, ideal " << reachesWithinALevel << " s)";
+                EXPECT_NEAR(within, idealFrames, 1) << "frames to come within a level (" << within / fps << " s, ideal "
+                                                    << reachesWithinALevel << " s)";
             // Closer than half a level the alpha would show as the input's level anyway.
             const int idealZero = int(std::ceil(fadesBelowHalfALevel * fps - 1e-9));
             if (zero < 0)
                 ADD_FAILURE() << "the fade never reached 0: it stays at " << fade * 255 << " levels";
             else
-                EXPECT_NEAR(zero, idealZero, 1) << "frames to reach 0 (" << zero / fps
-                                                << " s, ideal below half a level after " << fadesBelowHalfALevel
-                                                << " s)";
+                EXPECT_NEAR(zero, idealZero, 1)
+                    << "frames to reach 0 (" << zero / fps << " s, ideal below half a level after "
+                    << fadesBelowHalfALevel << " s)";
         }
     }
 }
@@ -255,8 +256,8 @@ TEST_F(StabilisedInputFrames, DefaultPathFollowsTheStabilisedAlphaWithThePreviou
     constexpr double kEdgeSmooth = 0.8;
     constexpr int kBefore = 255, kAfter = 235; // a step of 0.078: below the ramp, at the floor
     // Seconds since the frame before; the first four frames settle on the opaque body.
-    const double intervals[] = {0.0,        1.0 / 60,  1.0 / 60, 1.0 / 60, 1.0 / 15, 1.0 / 240, 1.0 / 30,
-                                1.0 / 240,  1.0 / 60,  1.0 / 120, 1.0 / 20, 1.0 / 240, 1.0 / 50, 1.0 / 144};
+    const double intervals[] = {0.0,       1.0 / 60, 1.0 / 60,  1.0 / 60, 1.0 / 15,  1.0 / 240, 1.0 / 30,
+                                1.0 / 240, 1.0 / 60, 1.0 / 120, 1.0 / 20, 1.0 / 240, 1.0 / 50,  1.0 / 144};
     constexpr int kSettleFrames = 4;
 
     Host host = Start(kW, kH, {});
@@ -265,9 +266,7 @@ TEST_F(StabilisedInputFrames, DefaultPathFollowsTheStabilisedAlphaWithThePreviou
 
     // The frame step as the host's clock gives it: 1/60 before there are two frames, else
     // the time since the last frame within 1/240 .. 1/15, kept as a float.
-    const auto frameStep = [](double seconds) {
-        return float(std::clamp(seconds, 1.0 / 240.0, 1.0 / 15.0));
-    };
+    const auto frameStep = [](double seconds) { return float(std::clamp(seconds, 1.0 / 240.0, 1.0 / 15.0)); };
     float storedStep = float(1.0 / 60.0);
     temporalref::Image copy(1, 1);
     double now = 0.0;

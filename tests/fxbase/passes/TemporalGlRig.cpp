@@ -54,7 +54,10 @@ Image Read(const ffglex::FFGLFBO& target)
 }
 
 namespace {
-double Channel(const Rgba& t, int c) { return c == 0 ? t.r : c == 1 ? t.g : c == 2 ? t.b : t.a; }
+double Channel(const Rgba& t, int c)
+{
+    return c == 0 ? t.r : c == 1 ? t.g : c == 2 ? t.b : t.a;
+}
 } // namespace
 
 void ExpectNear(const Image& gpu, const Image& reference, double tolerance, const std::string& what)
@@ -69,8 +72,8 @@ void ExpectNear(const Image& gpu, const Image& reference, double tolerance, cons
             for (int c = 0; c < 4; ++c) {
                 const double g = Channel(gpu.at(x, y), c), r = Channel(reference.at(x, y), c);
                 const double error = std::isfinite(g) ? std::abs(g - r) : INFINITY;
-                const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")." + "rgba"[c] +
-                                       " gpu " + std::to_string(g) + " reference " + std::to_string(r);
+                const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")." + "rgba"[c] + " gpu " +
+                                       std::to_string(g) + " reference " + std::to_string(r);
                 if (error > worst) {
                     worst = error;
                     worstAt = at;
@@ -101,7 +104,8 @@ void TemporalGlTest::SetUp()
         return;
     ASSERT_TRUE(quad.Initialise());
     // A failing compile writes its log to the kit's log output.
-    ASSERT_TRUE(stabiliser.Compile(FrameworkProgramRowOf(FrameworkProgram::InputStabiliser).text)) << "input_stabiliser";
+    ASSERT_TRUE(stabiliser.Compile(FrameworkProgramRowOf(FrameworkProgram::InputStabiliser).text))
+        << "input_stabiliser";
     ASSERT_TRUE(smoothing.Compile(FrameworkProgramRowOf(FrameworkProgram::Smoothing).text)) << "smoothing";
     ASSERT_TRUE(motion.Compile(FrameworkProgramRowOf(FrameworkProgram::Motion).text)) << "motion";
     ASSERT_TRUE(reveal.Compile(FrameworkProgramRowOf(FrameworkProgram::Reveal).text)) << "reveal";

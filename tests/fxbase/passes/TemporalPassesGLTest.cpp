@@ -26,9 +26,15 @@ namespace {
 constexpr double kFloat = 2e-5; // float32 targets and float filtering against double
 
 // Premultiplied texel from a straight colour and an alpha.
-Rgba Premultiplied(double r, double g, double b, double a) { return {r * a, g * a, b * a, a}; }
+Rgba Premultiplied(double r, double g, double b, double a)
+{
+    return {r * a, g * a, b * a, a};
+}
 
-Rgba StraightAt(int x, int y, int salt) { return {Hash(x, y, salt), Hash(x, y, salt + 1), Hash(x, y, salt + 2), 0}; }
+Rgba StraightAt(int x, int y, int salt)
+{
+    return {Hash(x, y, salt), Hash(x, y, salt + 1), Hash(x, y, salt + 2), 0};
+}
 
 // ---- Input stabiliser -----------------------------------------------------------------------
 
@@ -123,8 +129,8 @@ TEST_F(InputStabiliserPass, CopiesOnlyThePictureOfAPaddedTexture)
     for (const fx::Size copy : {fx::Size{kPictureW, kPictureH}, fx::Size{7, 5}}) {
         const Image previous = StabiliserPrevious(copy.width, copy.height);
         for (const Settings& s : kStabiliserSettings) {
-            SCOPED_TRACE(testing::Message() << copy.width << " x " << copy.height << " copy, amin " << s.amin
-                                            << " warm " << s.warm);
+            SCOPED_TRACE(testing::Message()
+                         << copy.width << " x " << copy.height << " copy, amin " << s.amin << " warm " << s.warm);
             ExpectNear(Run(padded, previous, s, maxUV), temporalref::Stabilise(picture, previous, s.amin, s.warm),
                        kFloat, "copy of the padded picture");
         }
@@ -236,9 +242,9 @@ TEST_F(MaskSmoothingPass, EdgeSmoothOffPassesTheBlurredMaskThrough)
 
 // ---- Motion pass ----------------------------------------------------------------------------
 
-constexpr int kPictureW = 12, kPictureH = 8;  // inside a 16 x 12 texture: maxUV (0.75, 0.667)
+constexpr int kPictureW = 12, kPictureH = 8; // inside a 16 x 12 texture: maxUV (0.75, 0.667)
 constexpr int kTextureW = 16, kTextureH = 12;
-constexpr int kFieldW = 10, kFieldH = 6;      // field texels fall between picture texels
+constexpr int kFieldW = 10, kFieldH = 6; // field texels fall between picture texels
 
 // A premultiplied picture with varied luma and alpha in the lower-left corner; the rest of
 // the texture is bright opaque magenta, which the field must never see.
@@ -326,7 +332,8 @@ TEST_F(MotionPass, ReadsOnlyInsideThePicture)
     const Image padded = MotionInput(31);
     Image alone(kPictureW, kPictureH);
     for (int y = 0; y < kPictureH; ++y)
-        for (int x = 0; x < kPictureW; ++x) alone.at(x, y) = padded.at(x, y);
+        for (int x = 0; x < kPictureW; ++x)
+            alone.at(x, y) = padded.at(x, y);
     const Image previous = MotionPrevious(padded);
 
     temporalref::MotionParams whole = MotionSettings(0.5, 0.9, true);
@@ -354,7 +361,8 @@ RevealFrames RevealFixture()
     for (int y = 0; y < kRevealH; ++y)
         for (int x = 0; x < kRevealW; ++x) {
             const Rgba s = StraightAt(x, y, 51);
-            previous.at(x, y) = Premultiplied(0.2 + 0.4 * s.r, 0.2 + 0.4 * s.g, 0.2 + 0.4 * s.b, 0.5 + 0.3 * Hash(x, y, 54));
+            previous.at(x, y) =
+                Premultiplied(0.2 + 0.4 * s.r, 0.2 + 0.4 * s.g, 0.2 + 0.4 * s.b, 0.5 + 0.3 * Hash(x, y, 54));
         }
     Image current = previous;
     auto brighten = [&](int x, int y) {
@@ -366,14 +374,17 @@ RevealFrames RevealFixture()
         current.at(x, y).a += by;
     };
     for (int y = 1; y <= 3; ++y)
-        for (int x = 1; x <= 3; ++x) brighten(x, y);
+        for (int x = 1; x <= 3; ++x)
+            brighten(x, y);
     brighten(7, 1), brighten(8, 1);
     brighten(10, 4);
     brighten(5, 8);
     brighten(1, 6), brighten(1, 7), brighten(2, 7);
     for (int y = 5; y <= 6; ++y)
-        for (int x = 5; x <= 7; ++x) alphaUp(x, y, 0.1);
-    for (int y = 5; y <= 6; ++y) alphaUp(9, y, 0.05), alphaUp(10, y, 0.05);
+        for (int x = 5; x <= 7; ++x)
+            alphaUp(x, y, 0.1);
+    for (int y = 5; y <= 6; ++y)
+        alphaUp(9, y, 0.05), alphaUp(10, y, 0.05);
     return {temporalref::AsFloats(previous), temporalref::AsFloats(current)};
 }
 
@@ -381,7 +392,8 @@ Image RevealHistory()
 {
     Image hist(kRevealW, kRevealH);
     for (int y = 0; y < kRevealH; ++y)
-        for (int x = 0; x < kRevealW; ++x) hist.at(x, y) = {Hash(x, y, 61), 0, 0, 1};
+        for (int x = 0; x < kRevealW; ++x)
+            hist.at(x, y) = {Hash(x, y, 61), 0, 0, 1};
     return temporalref::AsFloats(hist);
 }
 
@@ -411,8 +423,8 @@ TEST_F(RevealPass, MatchesTheReference)
         float thr, decay;
         bool warm;
     };
-    for (const Case& c : {Case{0.074f, 0.92f, true}, Case{0.14f, 0.92f, true}, Case{0.03f, 0.6f, true},
-                          Case{0.074f, 0.92f, false}}) {
+    for (const Case& c :
+         {Case{0.074f, 0.92f, true}, Case{0.14f, 0.92f, true}, Case{0.03f, 0.6f, true}, Case{0.074f, 0.92f, false}}) {
         SCOPED_TRACE(testing::Message() << "thr " << c.thr << " decay " << c.decay << " warm " << c.warm);
         // A change within float error of the threshold could go either way; keep clear of it.
         for (size_t i = 0; i < frames.current.texels.size(); ++i)
@@ -422,8 +434,8 @@ TEST_F(RevealPass, MatchesTheReference)
         r.thr = c.thr;
         r.decay = c.decay;
         r.warm = c.warm;
-        ExpectNear(Run(frames, hist, {c.thr, c.decay}, c.warm), temporalref::Reveal(frames.current, frames.previous, hist, r),
-                   kFloat, "reveal field");
+        ExpectNear(Run(frames, hist, {c.thr, c.decay}, c.warm),
+                   temporalref::Reveal(frames.current, frames.previous, hist, r), kFloat, "reveal field");
     }
 }
 

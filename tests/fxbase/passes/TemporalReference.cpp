@@ -6,16 +6,27 @@
 namespace temporalref {
 namespace {
 
-double Mix(double a, double b, double t) { return a + (b - a) * t; }
+double Mix(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
 
-double Centre(int i, int n) { return (i + 0.5) / n; }
+double Centre(int i, int n)
+{
+    return (i + 0.5) / n;
+}
 
-double Unorm16(double v) { return std::round(std::clamp(v, 0.0, 1.0) * 65535.0) / 65535.0; }
+double Unorm16(double v)
+{
+    return std::round(std::clamp(v, 0.0, 1.0) * 65535.0) / 65535.0;
+}
 
 } // namespace
 
-
-double Luma(const Rgba& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+double Luma(const Rgba& c)
+{
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
 
 double Smoothstep(double edge0, double edge1, double x)
 {

@@ -37,9 +37,9 @@ Image Stabilise(const Image& input, const Image& prev, double amin, bool warm, d
 Image Smooth(const Image& cur, const Image& prev, double amin, bool warm);
 
 struct MotionParams {
-    double maxU = 1, maxV = 1;         // picture size / input texture size
+    double maxU = 1, maxV = 1;               // picture size / input texture size
     int pictureWidth = 0, pictureHeight = 0; // the picture inside the input texture, in texels
-    double texelX = 0, texelY = 0;     // fieldTexel
+    double texelX = 0, texelY = 0;           // fieldTexel
     double sens = 0.5;
     double decay = 0.9;
     bool warm = true;

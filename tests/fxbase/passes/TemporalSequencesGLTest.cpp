@@ -28,18 +28,23 @@ constexpr float kDt30 = 1.0f / 30.0f;
 // A chain whose pairs are made as the product makes them (CreateTemporalPairs).
 constexpr GLenum kProductPairs = GL_NONE;
 
-Rgba Grey(double straight, double alpha) { return {straight * alpha, straight * alpha, straight * alpha, alpha}; }
+Rgba Grey(double straight, double alpha)
+{
+    return {straight * alpha, straight * alpha, straight * alpha, alpha};
+}
 
 double MaxOf(const Image& image, double Rgba::*channel)
 {
     double m = -INFINITY;
-    for (const Rgba& t : image.texels) m = std::max(m, t.*channel);
+    for (const Rgba& t : image.texels)
+        m = std::max(m, t.*channel);
     return m;
 }
 double MinOf(const Image& image, double Rgba::*channel)
 {
     double m = INFINITY;
-    for (const Rgba& t : image.texels) m = std::min(m, t.*channel);
+    for (const Rgba& t : image.texels)
+        m = std::min(m, t.*channel);
     return m;
 }
 
@@ -133,11 +138,12 @@ TEST_F(StabiliserSequence, AlphaStepsFollowTheFloorRateOrPassAtOnce)
     };
     for (const Format& f : {Format{GL_RGBA32F, 1e-5}, Format{kProductPairs, 2 * 0.5 / 65535.0 / amin}}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << (f.format == kProductPairs ? "product pairs " : "RGBA32F ") << c.from
-                                            << " -> " << c.to);
+            SCOPED_TRACE(testing::Message()
+                         << (f.format == kProductPairs ? "product pairs " : "RGBA32F ") << c.from << " -> " << c.to);
             StabilisationChain chain = Chain(f.format);
             // Two cold frames pass the input through, the third settles on it.
-            for (int i = 0; i < 3; ++i) chain.Frame(Grey(0.5, c.from), true, false, amin);
+            for (int i = 0; i < 3; ++i)
+                chain.Frame(Grey(0.5, c.from), true, false, amin);
             ExpectNear(Read(chain.stabilised.Current()), Image(4, 3, Grey(0.5, c.from)), f.tolerance, "settled");
             for (int n = 1; n <= 8; ++n) {
                 const fx::StabilisationFrame frame = chain.Frame(Grey(0.5, c.to), true, false, amin);
@@ -164,7 +170,7 @@ TEST_F(StabiliserSequence, FadingEdgeKeepsThePreviousColour)
     const Rgba red{1, 0, 0, 0};
     struct Case {
         const char* what;
-        double alpha;        // current alpha, with a red straight colour
+        double alpha; // current alpha, with a red straight colour
         double expectedAlpha;
         Rgba expectedColour; // straight colour of the output
     };
@@ -178,7 +184,8 @@ TEST_F(StabiliserSequence, FadingEdgeKeepsThePreviousColour)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StabilisationChain chain = Chain(GL_RGBA32F);
-        for (int i = 0; i < 3; ++i) chain.Frame(before, true, false, amin);
+        for (int i = 0; i < 3; ++i)
+            chain.Frame(before, true, false, amin);
         // Two faint frames in a row: the second fills in from the first's fill-in.
         for (int frame = 0; frame < 2; ++frame) {
             chain.Frame({red.r * c.alpha, 0, 0, c.alpha}, true, false, amin);
@@ -297,11 +304,14 @@ TEST_F(RevealSequence, IsolatedPixelsAreIgnoredAndAreasCount)
     };
     std::vector<std::pair<int, int>> block, column;
     for (int y = 2; y <= 4; ++y)
-        for (int x = 3; x <= 5; ++x) block.push_back({x, y});
+        for (int x = 3; x <= 5; ++x)
+            block.push_back({x, y});
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x <= 2; ++x) column.push_back({x, y});
+        for (int x = 0; x <= 2; ++x)
+            column.push_back({x, y});
     std::vector<std::pair<int, int>> columnMiddle;
-    for (int y = 0; y < h; ++y) columnMiddle.push_back({1, y});
+    for (int y = 0; y < h; ++y)
+        columnMiddle.push_back({1, y});
     const std::vector<Case> cases = {
         {"single interior pixel", {{4, 3}}, {}},
         {"single pixel on the bottom border", {{4, 0}}, {}},
@@ -313,12 +323,14 @@ TEST_F(RevealSequence, IsolatedPixelsAreIgnoredAndAreasCount)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Image current = Uniform(still);
-        for (auto [x, y] : c.changed) current.at(x, y) = moved;
+        for (auto [x, y] : c.changed)
+            current.at(x, y) = moved;
         const Image out = Step(Uniform(still), current, 0.074f, 0.92f);
         if (c.full.empty()) {
             EXPECT_EQ(MaxOf(out, &Rgba::g), 0.0);
         }
-        for (auto [x, y] : c.full) EXPECT_EQ(out.at(x, y).g, 1.0) << "at " << x << ", " << y;
+        for (auto [x, y] : c.full)
+            EXPECT_EQ(out.at(x, y).g, 1.0) << "at " << x << ", " << y;
     }
 }
 
@@ -443,17 +455,17 @@ TEST_F(MotionSequence, SensitivitySetsTheLumaThresholds)
         double rawMin, rawMax;
     };
     const std::vector<Case> cases = {
-        {0.0f, 0.13, 0, 0},       {0.0f, 0.14, 0, 1e-6},    {0.0f, 0.16, 0.01, 0.1},
-        {0.0f, 0.37, 0.9999, 1},  {0.0f, -0.37, 0.9999, 1}, {0.0f, 0.5, 1, 1},
-        {1.0f, 0.011, 0, 0},      {1.0f, 0.012, 0, 1e-6},   {1.0f, 0.02, 0.1, 0.5},
-        {1.0f, 0.05, 0.9999, 1},  {1.0f, -0.05, 0.9999, 1},
+        {0.0f, 0.13, 0, 0},       {0.0f, 0.14, 0, 1e-6},   {0.0f, 0.16, 0.01, 0.1},  {0.0f, 0.37, 0.9999, 1},
+        {0.0f, -0.37, 0.9999, 1}, {0.0f, 0.5, 1, 1},       {1.0f, 0.011, 0, 0},      {1.0f, 0.012, 0, 1e-6},
+        {1.0f, 0.02, 0.1, 0.5},   {1.0f, 0.05, 0.9999, 1}, {1.0f, -0.05, 0.9999, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "sens " << c.sens << " luma change " << c.change);
         Make({6, 4});
         // Two cold frames and a still one settle the reference luma at 0.5, which the half
         // float field holds exactly.
-        for (int i = 0; i < 3; ++i) Step(Grey(0.5, 1), c.sens, 0.9f);
+        for (int i = 0; i < 3; ++i)
+            Step(Grey(0.5, 1), c.sens, 0.9f);
         const Image out = Step(Grey(0.5 + c.change, 1), c.sens, 0.9f);
         EXPECT_GE(MinOf(out, &Rgba::g), c.rawMin);
         EXPECT_LE(MaxOf(out, &Rgba::g), c.rawMax);
@@ -466,7 +478,8 @@ TEST_F(MotionSequence, AlphaOnlyChangeDoesNotCount)
 {
     Make({6, 4});
     const float sens = fx::MotionPassSens(std::nullopt);
-    for (int i = 0; i < 3; ++i) Step({0.2, 0.2, 0.2, 0.5}, sens, 0.9f);
+    for (int i = 0; i < 3; ++i)
+        Step({0.2, 0.2, 0.2, 0.5}, sens, 0.9f);
     EXPECT_EQ(MaxOf(Step({0.2, 0.2, 0.2, 0.9}, sens, 0.9f), &Rgba::g), 0.0) << "alpha 0.5 -> 0.9";
     EXPECT_GT(MinOf(Step({0.5, 0.5, 0.5, 0.9}, sens, 0.9f), &Rgba::g), 0.5) << "luma 0.2 -> 0.5";
 }
@@ -510,7 +523,8 @@ TEST_F(TrailSequence, TrailsFadePerSecondNotPerFrame)
         in.sens = 0.5f;
         in.decay = fx::MotionPassDecay(motionDecay, dt);
         in.warm = true;
-        for (int i = 0; i <= frames; ++i) RunMotionPass(in, motion, quad, field);
+        for (int i = 0; i <= frames; ++i)
+            RunMotionPass(in, motion, quad, field);
         return Read(field.Current());
     };
     auto revealTrail = [&](float dt, int frames) {
@@ -523,15 +537,16 @@ TEST_F(TrailSequence, TrailsFadePerSecondNotPerFrame)
         Upload(stabilised.Current(), Image(6, 4, Grey(0.9, 1)));
         RunRevealPass(in, reveal, quad, stabilised, pair);
         Upload(stabilised.Next(), Image(6, 4, Grey(0.9, 1)));
-        for (int i = 0; i < frames; ++i) RunRevealPass(in, reveal, quad, stabilised, pair);
+        for (int i = 0; i < frames; ++i)
+            RunRevealPass(in, reveal, quad, stabilised, pair);
         return Read(pair.Current());
     };
     for (const double t : seconds) {
         const double expected = std::pow(double(motionDecay), 60 * t);
         SCOPED_TRACE(testing::Message() << t << " s");
         const int at60 = int(std::lround(60 * t)), at30 = int(std::lround(30 * t));
-        const std::vector<std::pair<const char*, std::function<Image(float, int)>>> passes = {
-            {"motion", motionTrail}, {"reveal", revealTrail}};
+        const std::vector<std::pair<const char*, std::function<Image(float, int)>>> passes = {{"motion", motionTrail},
+                                                                                              {"reveal", revealTrail}};
         for (const auto& [name, trail] : passes) {
             SCOPED_TRACE(name);
             const Image fast = trail(kDt60, at60), slow = trail(kDt30, at30);

@@ -121,8 +121,13 @@ TEST(EchoSchedule, DelayParameterReplacesTheIntervalButNotBelow20ms)
         float expected;
     };
     const Case cases[] = {
-        {std::nullopt, 0.25f}, {0.5f, 0.5f}, {0.02f, 0.02f}, {0.01f, 0.02f},
-        {0.0f, 0.02f},         {-1.0f, 0.02f}, {std::numeric_limits<float>::quiet_NaN(), 0.02f},
+        {std::nullopt, 0.25f},
+        {0.5f, 0.5f},
+        {0.02f, 0.02f},
+        {0.01f, 0.02f},
+        {0.0f, 0.02f},
+        {-1.0f, 0.02f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.02f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fx::EchoInterval(c.delay, 0.25f), c.expected)
@@ -229,9 +234,9 @@ TEST(EchoSamplers, AgesAreSecondsSinceCaptureAndNeverNegative)
     const fx::EchoSamplers samplers = fx::EchoSamplerMembers(3, 1, captured, 10.5);
     EXPECT_EQ(samplers.age, (std::array<float, 4>{0.5f, 0.625f, 0.75f, 0.75f}));
 
-    EXPECT_EQ(fx::EchoAge(1.0, 1.0), 0.0f);  // captured this frame
-    EXPECT_EQ(fx::EchoAge(1.0, 2.0), 0.0f);  // host clock ran back
-    EXPECT_EQ(fx::EchoAge(3.0, 0.0), 3.0f);  // never written: as old as the clock
+    EXPECT_EQ(fx::EchoAge(1.0, 1.0), 0.0f); // captured this frame
+    EXPECT_EQ(fx::EchoAge(1.0, 2.0), 0.0f); // host clock ran back
+    EXPECT_EQ(fx::EchoAge(3.0, 0.0), 3.0f); // never written: as old as the clock
 }
 
 // ---- State clock --------------------------------------------------------------------------

@@ -12,8 +12,11 @@
 
 namespace fx {
 // Readable failures for the tables below.
-std::ostream& operator<<(std::ostream& os, Size s) { return os << s.width << " x " << s.height; }
-}  // namespace fx
+std::ostream& operator<<(std::ostream& os, Size s)
+{
+    return os << s.width << " x " << s.height;
+}
+} // namespace fx
 
 namespace {
 
@@ -32,7 +35,8 @@ struct ScaleCase {
     float expected;
 };
 
-TEST(RenderScale, OptionAndViewportGiveTheScale) {
+TEST(RenderScale, OptionAndViewportGiveTheScale)
+{
     const std::vector<ScaleCase> cases = {
         {"auto, HD stays full", 0.0f, 1920, 1080, 1.0f},
         {"missing parameter is auto", nullopt, 1920, 1080, 1.0f},
@@ -64,7 +68,8 @@ TEST(RenderScale, OptionAndViewportGiveTheScale) {
     }
 }
 
-TEST(RenderScale, ScaledRenderingStartsBelow0999) {
+TEST(RenderScale, ScaledRenderingStartsBelow0999)
+{
     EXPECT_FALSE(fx::RendersScaled(1.0f));
     EXPECT_FALSE(fx::RendersScaled(0.999f));
     EXPECT_TRUE(fx::RendersScaled(0.9989f));
@@ -73,7 +78,8 @@ TEST(RenderScale, ScaledRenderingStartsBelow0999) {
 
 // ---- Scaled output and stabilised input -------------------------------------------------
 
-TEST(ScaledOutputSize, RoundsEachSideAndRaisesItTo16) {
+TEST(ScaledOutputSize, RoundsEachSideAndRaisesItTo16)
+{
     struct Case {
         int width, height;
         float scale;
@@ -83,9 +89,9 @@ TEST(ScaledOutputSize, RoundsEachSideAndRaisesItTo16) {
     const std::vector<Case> cases = {
         {1920, 1080, 1.0f, {1920, 1080}, 1080},
         {5120, 2880, 0.75f, {3840, 2160}, 2160},
-        {100, 20, 0.5f, {50, 16}, 10},  // the pre rule sees the real height, 10
+        {100, 20, 0.5f, {50, 16}, 10}, // the pre rule sees the real height, 10
         {10, 10, 1.0f, {16, 16}, 10},
-        {1919, 1079, 0.5f, {960, 540}, 540},  // 959.5 and 539.5 round up
+        {1919, 1079, 0.5f, {960, 540}, 540}, // 959.5 and 539.5 round up
         {0, 0, 1.0f, {16, 16}, 0},
     };
     for (const auto& c : cases) {
@@ -96,7 +102,8 @@ TEST(ScaledOutputSize, RoundsEachSideAndRaisesItTo16) {
     }
 }
 
-TEST(StabilisedInputSize, FollowsThePictureAndIsLimitedWhenScaled) {
+TEST(StabilisedInputSize, FollowsThePictureAndIsLimitedWhenScaled)
+{
     struct Case {
         const char* what;
         Size picture;
@@ -121,23 +128,21 @@ TEST(StabilisedInputSize, FollowsThePictureAndIsLimitedWhenScaled) {
 
 // ---- Fields ----------------------------------------------------------------------------------
 
-TEST(FieldSize, Is480WideWithTheViewportsAspect) {
+TEST(FieldSize, Is480WideWithTheViewportsAspect)
+{
     struct Case {
         int width, height, fieldHeight;
     };
     const std::vector<Case> cases = {
-        {1920, 1080, 270},
-        {1280, 720, 270},
-        {1080, 1920, 853},  // 853.33
-        {640, 480, 360},
-        {960, 41, 21},      // 20.5 rounds away from zero
-        {4000, 10, 16},     // raised to the minimum
-        {0, 0, 480},        // an unknown viewport counts as 1 x 1
-        {270, 1080, 1920},  // exactly 1:4
-        {269, 1080, 1920},  // 1927 rows asked: held at four times the width
-        {16, 1080, 1920},   // an LED column: 32 400 rows asked
-        {1, 2147483647, 1920}, // a ratio past what an int holds
-        {-5, 10, 1920},     // a width below 1 counts as 1
+        {1920, 1080, 270},     {1280, 720, 270}, {1080, 1920, 853}, // 853.33
+        {640, 480, 360},       {960, 41, 21},                       // 20.5 rounds away from zero
+        {4000, 10, 16},                                             // raised to the minimum
+        {0, 0, 480},                                                // an unknown viewport counts as 1 x 1
+        {270, 1080, 1920},                                          // exactly 1:4
+        {269, 1080, 1920},                                          // 1927 rows asked: held at four times the width
+        {16, 1080, 1920},                                           // an LED column: 32 400 rows asked
+        {1, 2147483647, 1920},                                      // a ratio past what an int holds
+        {-5, 10, 1920},                                             // a width below 1 counts as 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -146,7 +151,8 @@ TEST(FieldSize, Is480WideWithTheViewportsAspect) {
     }
 }
 
-TEST(FieldSize, TexelAndBlurStepsAreOneFieldTexel) {
+TEST(FieldSize, TexelAndBlurStepsAreOneFieldTexel)
+{
     const fx::Vec2f texel = fx::FieldTexel(270);
     EXPECT_EQ(texel.x, 0.0020833334f);
     EXPECT_EQ(texel.y, 1.0f / 270.0f);
@@ -159,7 +165,8 @@ TEST(FieldSize, TexelAndBlurStepsAreOneFieldTexel) {
     EXPECT_EQ(v.y, 1.0f / 16.0f);
 }
 
-TEST(MaxUV, IsPictureOverTextureSize) {
+TEST(MaxUV, IsPictureOverTextureSize)
+{
     const fx::Vec2f padded = fx::MaxUV({12, 8}, {16, 16});
     EXPECT_EQ(padded.x, 0.75f);
     EXPECT_EQ(padded.y, 0.5f);
@@ -180,7 +187,8 @@ TEST(MaxUV, IsPictureOverTextureSize) {
 
 // ---- Mask source -----------------------------------------------------------------------------
 
-TEST(MaskMode, FullFrameScopeOverridesTheMaskSource) {
+TEST(MaskMode, FullFrameScopeOverridesTheMaskSource)
+{
     struct Case {
         const char* what;
         optional<float> maskSource, scope;
@@ -206,7 +214,8 @@ TEST(MaskMode, FullFrameScopeOverridesTheMaskSource) {
 
 // ---- Pixel budgets -----------------------------------------------------------------------
 
-TEST(FitPixelBudget, ShrinksUniformlyAndTruncates) {
+TEST(FitPixelBudget, ShrinksUniformlyAndTruncates)
+{
     struct Case {
         const char* what;
         int width, height;
@@ -227,7 +236,8 @@ TEST(FitPixelBudget, ShrinksUniformlyAndTruncates) {
     }
 }
 
-TEST(PreTargetSize, KeepsAtLeast720LinesOnTallOutputsWithinTheBudget) {
+TEST(PreTargetSize, KeepsAtLeast720LinesOnTallOutputsWithinTheBudget)
+{
     struct Case {
         const char* what;
         int viewportWidth, viewportHeight;
@@ -251,29 +261,25 @@ TEST(PreTargetSize, KeepsAtLeast720LinesOnTallOutputsWithinTheBudget) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fx::ScaledOutput out =
-            fx::ScaledOutputSize(c.viewportWidth, c.viewportHeight, c.renderScale);
+        const fx::ScaledOutput out = fx::ScaledOutputSize(c.viewportWidth, c.viewportHeight, c.renderScale);
         EXPECT_EQ(fx::PreTargetSize(out, c.preScale, c.budget, c.fixed), c.expected);
     }
 }
 
 // ---- Main-pass routing -------------------------------------------------------------------
 
-TEST(MainPassRouting, DebrisNeedsAMaterialAndAnAmount) {
+TEST(MainPassRouting, DebrisNeedsAMaterialAndAnAmount)
+{
     struct Case {
         const char* what;
         optional<float> material, debris;
         bool wanted;
     };
     const std::vector<Case> cases = {
-        {"both missing", nullopt, nullopt, false},
-        {"material None", 0.0f, 1.0f, false},
-        {"0.4 rounds to None", 0.4f, 1.0f, false},
-        {"0.5 rounds to the first material", 0.5f, 1.0f, true},
-        {"amount at the floor", 2.0f, 0.001f, false},
-        {"amount just above", 2.0f, 0.0011f, true},
-        {"amount missing", 2.0f, nullopt, false},
-        {"material missing", nullopt, 1.0f, false},
+        {"both missing", nullopt, nullopt, false},    {"material None", 0.0f, 1.0f, false},
+        {"0.4 rounds to None", 0.4f, 1.0f, false},    {"0.5 rounds to the first material", 0.5f, 1.0f, true},
+        {"amount at the floor", 2.0f, 0.001f, false}, {"amount just above", 2.0f, 0.0011f, true},
+        {"amount missing", 2.0f, nullopt, false},     {"material missing", nullopt, 1.0f, false},
         {"NaN material is None", kNaN, 1.0f, false},
     };
     for (const auto& c : cases) {
@@ -282,7 +288,8 @@ TEST(MainPassRouting, DebrisNeedsAMaterialAndAnAmount) {
     }
 }
 
-TEST(MainPassRouting, DebrisThenScaledOutputThenHost) {
+TEST(MainPassRouting, DebrisThenScaledOutputThenHost)
+{
     using fx::MainPassTarget;
     struct Case {
         const char* what;
@@ -314,7 +321,8 @@ struct Tick {
     float dt;
 };
 
-void ExpectSteps(fx::FrameStep& step, const std::vector<Tick>& ticks) {
+void ExpectSteps(fx::FrameStep& step, const std::vector<Tick>& ticks)
+{
     for (const Tick& t : ticks) {
         SCOPED_TRACE(testing::Message() << "host time " << t.now);
         EXPECT_FLOAT_EQ(step.Update(t.now), t.dt);
@@ -322,29 +330,31 @@ void ExpectSteps(fx::FrameStep& step, const std::vector<Tick>& ticks) {
     }
 }
 
-TEST(FrameStep, ClampsTheHostTimeDifference) {
+TEST(FrameStep, ClampsTheHostTimeDifference)
+{
     fx::FrameStep step;
     EXPECT_FLOAT_EQ(step.dt, 1.0f / 60.0f);
     ExpectSteps(step, {
-        {5.0, 1.0f / 60.0f},      // no previous time
-        {5.02, 0.02f},
-        {5.02, 1.0f / 60.0f},     // standing still
-        {5.02, 1.0f / 60.0f},
-        {4.5, 1.0f / 60.0f},      // running backwards
-        {4.52, 0.02f},            // ...then counts from where it went
-        {9.0, 1.0f / 15.0f},      // first frame after a pause
-        {9.02, 0.02f},
-        {9.021, 1.0f / 240.0f},   // 1 ms apart
-        {9.022, 1.0f / 240.0f},
-        {9.08, 0.058f},
-        {9.1475, 1.0f / 15.0f},   // 0.0675 is just above 1/15
-    });
+                          {5.0, 1.0f / 60.0f}, // no previous time
+                          {5.02, 0.02f},
+                          {5.02, 1.0f / 60.0f}, // standing still
+                          {5.02, 1.0f / 60.0f},
+                          {4.5, 1.0f / 60.0f}, // running backwards
+                          {4.52, 0.02f},       // ...then counts from where it went
+                          {9.0, 1.0f / 15.0f}, // first frame after a pause
+                          {9.02, 0.02f},
+                          {9.021, 1.0f / 240.0f}, // 1 ms apart
+                          {9.022, 1.0f / 240.0f},
+                          {9.08, 0.058f},
+                          {9.1475, 1.0f / 15.0f}, // 0.0675 is just above 1/15
+                      });
 }
 
-TEST(FrameStep, ResetAndUnusableTimes) {
+TEST(FrameStep, ResetAndUnusableTimes)
+{
     fx::FrameStep step;
     ExpectSteps(step, {{1.0, 1.0f / 60.0f}, {1.03, 0.03f}});
-    step.Reset();  // e.g. the field targets were re-created
+    step.Reset(); // e.g. the field targets were re-created
     EXPECT_FALSE(step.lastTime.has_value());
     ExpectSteps(step, {{1.06, 1.0f / 60.0f}, {1.07, 0.01f}});
 
@@ -352,24 +362,23 @@ TEST(FrameStep, ResetAndUnusableTimes) {
     ExpectSteps(step, {{std::nan(""), 1.0f / 60.0f}, {2.0, 1.0f / 60.0f}, {2.01, 0.01f}});
 }
 
-TEST(FrameStep, NegativeHostTimesStillStep) {
+TEST(FrameStep, NegativeHostTimesStillStep)
+{
     // A host clock below zero is still a clock: only a missing previous time gives 1/60.
     fx::FrameStep step;
     ExpectSteps(step, {{-3.0, 1.0f / 60.0f}, {-2.98, 0.02f}, {-2.97, 0.01f}, {0.0, 1.0f / 15.0f}});
 }
 
-TEST(BarClock, CountsBarsWhenThePhaseWraps) {
+TEST(BarClock, CountsBarsWhenThePhaseWraps)
+{
     fx::BarClock clock;
     struct Frame {
         float phase, beatClock;
     };
     const std::vector<Frame> frames = {
-        {0.1f, 0.1f}, {0.5f, 0.5f}, {0.9f, 0.9f},
-        {0.1f, 1.1f},   // 0.9 -> 0.1 wrapped
-        {0.4f, 1.4f},
-        {0.0f, 1.0f},   // 0.4 -> 0.0 is a step back, not a new bar
-        {0.7f, 1.7f},
-        {0.15f, 2.15f}, // 0.7 -> 0.15 wrapped
+        {0.1f, 0.1f}, {0.5f, 0.5f},   {0.9f, 0.9f}, {0.1f, 1.1f}, // 0.9 -> 0.1 wrapped
+        {0.4f, 1.4f}, {0.0f, 1.0f},                               // 0.4 -> 0.0 is a step back, not a new bar
+        {0.7f, 1.7f}, {0.15f, 2.15f},                             // 0.7 -> 0.15 wrapped
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(testing::Message() << "phase " << f.phase);
@@ -381,4 +390,4 @@ TEST(BarClock, CountsBarsWhenThePhaseWraps) {
     EXPECT_FLOAT_EQ(clock.lastPhase, 0.15f);
 }
 
-}  // namespace
+} // namespace

@@ -57,7 +57,7 @@ TEST_F(ProgramTexts, TextsAssembledFromAnEffectSource)
     ConfigurableEffect memory(options, "vec4 fxPre( vec2 uv ) { return srcPM( uv ) * 2.0 - 1.0; }\n"
                                        "vec4 fxState( vec2 uv ) { return stateAt( uv ) + preAt( uv ); }\n");
     for (const std::string& text : {memory.GetMainFragmentText(), memory.BuildFragmentText(memory.GetPrePassText()),
-                                     memory.BuildFragmentText(memory.GetStatePassText())}) {
+                                    memory.BuildFragmentText(memory.GetStatePassText())}) {
         const testsupport::Validation v = testsupport::ValidateFragment(text);
         EXPECT_TRUE(v.valid) << v.log;
     }

@@ -50,7 +50,10 @@ struct ScaleCase {
 };
 const ScaleCase kScales[] = {{"75%", 0.75}, {"50%", 0.5}};
 
-uint32_t Scaled(uint32_t side, double scale) { return uint32_t(std::lround(side * scale)); }
+uint32_t Scaled(uint32_t side, double scale)
+{
+    return uint32_t(std::lround(side * scale));
+}
 
 // `small` stretched over width x height as the GPU's linear filter stretches it: each
 // output pixel samples at its centre's uv.
@@ -187,8 +190,8 @@ TEST_F(RenderScaleFrames, BelowFullScaleTheViewportShowsTheReducedFrameStretched
                 EXPECT_EQ(scaled->Resize({0, 0, kNewW, kNewH}), FF_SUCCESS);
                 EXPECT_EQ(reduced->Resize({0, 0, Scaled(kNewW, c.scale), Scaled(kNewH, c.scale)}), FF_SUCCESS);
             }
-            const Viewport viewport = frame < 3 ? Viewport{kMargin, kMargin, kW, kH}
-                                                : Viewport{kMargin, kMargin, kNewW, kNewH};
+            const Viewport viewport =
+                frame < 3 ? Viewport{kMargin, kMargin, kW, kH} : Viewport{kMargin, kMargin, kNewW, kNewH};
             const Viewport small{0, 0, Scaled(viewport.width, c.scale), Scaled(viewport.height, c.scale)};
             Framebuffer smallTarget = Target(small.width, small.height);
             NextInput(frame);
@@ -197,8 +200,8 @@ TEST_F(RenderScaleFrames, BelowFullScaleTheViewportShowsTheReducedFrameStretched
             const Frame expected = Stretch(Draw(*reduced, smallTarget, small, frame), viewport.width, viewport.height);
             const Frame shown = testsupport::Crop(output, viewport);
             EXPECT_EQ(testsupport::MarkerPixels(shown), 0) << "pixels of the viewport left undrawn";
-            EXPECT_EQ(testsupport::MarkerPixels(output), int(host.Width() * host.Height()) -
-                                                             int(viewport.width * viewport.height))
+            EXPECT_EQ(testsupport::MarkerPixels(output),
+                      int(host.Width() * host.Height()) - int(viewport.width * viewport.height))
                 << "pixels outside the viewport drawn over";
             EXPECT_TRUE(testsupport::FramesMatch(shown, expected, kCopyRounding));
         }
@@ -239,8 +242,8 @@ TEST_F(RenderScaleFrames, BelowFullScaleTheFrameStaysCloseToTheFullScaleOne)
                 {"not stretched", InCorner(reducedFrame, kW, kH)},
             };
             for (const auto& [what, frameShown] : wrong)
-                EXPECT_GT(MeanDifference(frameShown, fullScale), tolerance) << "the tolerance lets through a frame "
-                                                                            << what;
+                EXPECT_GT(MeanDifference(frameShown, fullScale), tolerance)
+                    << "the tolerance lets through a frame " << what;
 
             EXPECT_LE(MeanDifference(output, fullScale), tolerance);
         }

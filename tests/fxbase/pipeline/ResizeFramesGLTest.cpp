@@ -117,7 +117,10 @@ TEST_F(ResizeFrames, AfterAResizeToAnotherAspectFramesEqualANewInstancesAtTheNew
          {}},
         // The input keeps its size, so the stabiliser (which keys on it) is off: the
         // field, motion and physics targets alone start over.
-        {"16:9 to 4:3 at 50%, input keeps its size", {0, 0, 144, 108}, false, {{"Render_Scale", "50%"}},
+        {"16:9 to 4:3 at 50%, input keeps its size",
+         {0, 0, 144, 108},
+         false,
+         {{"Render_Scale", "50%"}},
          {{"Edge_Smooth", 0.0f}}},
         // Debris keeps its pieces across a resize, so it starts only after it; its pieces
         // are born where the motion field and the frame step say.
@@ -144,8 +147,8 @@ TEST_F(ResizeFrames, AfterAResizeToAnotherAspectFramesEqualANewInstancesAtTheNew
         Framebuffer output = Target(c.resized);
         for (int frame = 0; frame < kFramesAfter; ++frame) {
             SCOPED_TRACE(testing::Message() << "frame " << frame << " after the resize");
-            const Texture2D input = c.inputFollows ? Input(c.resized.width, c.resized.height, frame)
-                                                   : Input(kW, kH, frame);
+            const Texture2D input =
+                c.inputFollows ? Input(c.resized.width, c.resized.height, frame) : Input(kW, kH, frame);
             const double time = kAfterResize + frame * kFrameStep;
             const Frame resizedFrame = Draw(*resized, output, input, time);
             const Frame freshFrame = Draw(*fresh, output, input, time);

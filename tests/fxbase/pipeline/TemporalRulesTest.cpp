@@ -78,15 +78,12 @@ TEST(MotionRules, SensitivityAndThresholds)
     };
     const std::vector<Case> cases = {
         {kMissing, 0.5, 0.074}, // the two passes fall back to different values
-        {kNaN, 0.5, 0.074},
-        {0.6f, 0.6, 0.074},
-        {0.0f, 0.0, 0.14},
-        {1.0f, 1.0, 0.03},
-        {-1.0f, 0.0, 0.14},
-        {3.0f, 1.0, 0.03},
+        {kNaN, 0.5, 0.074},     {0.6f, 0.6, 0.074}, {0.0f, 0.0, 0.14},
+        {1.0f, 1.0, 0.03},      {-1.0f, 0.0, 0.14}, {3.0f, 1.0, 0.03},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "Motion_Sens " << (c.motionSens ? std::to_string(*c.motionSens) : "missing"));
+        SCOPED_TRACE(testing::Message() << "Motion_Sens "
+                                        << (c.motionSens ? std::to_string(*c.motionSens) : "missing"));
         EXPECT_NEAR(fx::MotionPassSens(c.motionSens), c.sens, 1e-7);
         EXPECT_NEAR(fx::RevealThreshold(c.motionSens), c.thr, 1e-7);
     }
@@ -115,7 +112,8 @@ TEST(MotionRules, DecaysFollowTimeNotFrames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Motion_Decay "
-                                        << (c.motionDecay ? std::to_string(*c.motionDecay) : "missing") << " dt " << c.dt);
+                                        << (c.motionDecay ? std::to_string(*c.motionDecay) : "missing") << " dt "
+                                        << c.dt);
         EXPECT_NEAR(fx::MotionPassDecay(c.motionDecay, c.dt), c.motionPass, 1e-6);
         EXPECT_NEAR(fx::RevealDecay(c.motionDecay, c.dt), c.reveal, 1e-6);
     }
@@ -131,16 +129,13 @@ TEST(StabilisationDecisions, InputStabilisationWanted)
         bool wanted;
     };
     const std::vector<Case> cases = {
-        {1.0f, 0.8f, true},       // Person
-        {kMissing, 0.8f, true},   // no Scope: treated as Person
-        {kMissing, kMissing, true}, // Edge_Smooth falls back to 0.8
-        {0.5f, 0.8f, true},
-        {0.49f, 0.8f, false},     // Full Frame: nothing to stabilise
-        {0.0f, 1.0f, false},
-        {1.0f, 0.0f, false},      // Edge_Smooth off
-        {1.0f, 0.001f, false},
-        {1.0f, 0.0011f, true},
-        {kNaN, 0.8f, true},       // read like the mask mode reads it: not Full Frame
+        {1.0f, 0.8f, true},                               // Person
+        {kMissing, 0.8f, true},                           // no Scope: treated as Person
+        {kMissing, kMissing, true},                       // Edge_Smooth falls back to 0.8
+        {0.5f, 0.8f, true},         {0.49f, 0.8f, false}, // Full Frame: nothing to stabilise
+        {0.0f, 1.0f, false},        {1.0f, 0.0f, false},  // Edge_Smooth off
+        {1.0f, 0.001f, false},      {1.0f, 0.0011f, true},
+        {kNaN, 0.8f, true}, // read like the mask mode reads it: not Full Frame
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Scope " << (c.scope ? std::to_string(*c.scope) : "missing")
@@ -183,7 +178,8 @@ TEST(WarmUp, CountsDownThroughTheColdFrames)
 {
     int counter = fx::kColdFrames;
     const bool expected[] = {false, false, true, true};
-    for (int frame = 0; frame < 4; ++frame) EXPECT_EQ(fx::ConsumeWarmUp(counter), expected[frame]) << frame;
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_EQ(fx::ConsumeWarmUp(counter), expected[frame]) << frame;
     EXPECT_EQ(counter, 0);
 }
 
@@ -196,7 +192,7 @@ struct Frame {
     fx::Size size;
     bool creationSucceeds;
     // Expected:
-    bool recreates;        // the pairs are (re)created this frame
+    bool recreates; // the pairs are (re)created this frame
     bool runsStabiliser, stabiliserWarm;
     bool runsReveal, revealWarm;
 };
@@ -214,8 +210,7 @@ void RunSequence(const std::vector<Frame>& frames, bool motionParameters = true)
         SCOPED_TRACE(testing::Message() << "frame " << i << ": " << f.what);
         bool recreated = false;
         const fx::StabilisationFrame out = fx::AdvanceStabilisation(
-            state, {f.stabilise, f.history, motionParameters, f.size, pairsExist},
-            [&](fx::Size size, bool withReveal) {
+            state, {f.stabilise, f.history, motionParameters, f.size, pairsExist}, [&](fx::Size size, bool withReveal) {
                 recreated = true;
                 EXPECT_EQ(size, f.size);
                 EXPECT_EQ(withReveal, motionParameters) << "the reveal pair comes with the motion parameters";
@@ -286,7 +281,8 @@ TEST(StabilisationStep, NewSizeOrMissingPairsRecreateAndRestart)
     fx::StabilisationState state;
     int created = 0;
     auto create = [&](fx::Size, bool) { return ++created, true; };
-    for (int i = 0; i < 3; ++i) fx::AdvanceStabilisation(state, {true, false, true, kHd, i > 0}, create);
+    for (int i = 0; i < 3; ++i)
+        fx::AdvanceStabilisation(state, {true, false, true, kHd, i > 0}, create);
     ASSERT_EQ(created, 1);
     const fx::StabilisationFrame frame = fx::AdvanceStabilisation(state, {true, false, true, kHd, false}, create);
     EXPECT_EQ(created, 2);
@@ -347,8 +343,8 @@ TEST(StabilisationStep, DecisionsFromParameters)
         const bool s = fx::InputStabilisationWanted(c.scope, es);
         const bool m = fx::MotionHistoryWanted(c.motionParameters, c.motionMode, c.motion);
         fx::StabilisationState state;
-        const fx::StabilisationFrame frame =
-            fx::AdvanceStabilisation(state, {s, m, c.motionParameters, kHd, false}, [](fx::Size, bool) { return true; });
+        const fx::StabilisationFrame frame = fx::AdvanceStabilisation(state, {s, m, c.motionParameters, kHd, false},
+                                                                      [](fx::Size, bool) { return true; });
         EXPECT_EQ(frame.runStabiliser, c.runs);
         EXPECT_EQ(frame.runReveal, c.reveal);
     }

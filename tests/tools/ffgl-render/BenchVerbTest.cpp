@@ -30,9 +30,9 @@ using testsupport::ContainsText;
 
 TEST(BenchVerb, TimesTwoPluginsAndGivesTheirRatio)
 {
-    const hosttest::ProcessResult result = RunFfglRender({"bench", SolidFixture(), "--vs", KitPassThroughPlugin(),
-                                                          "--size", "32x16", "--frames", "4", "--warmup", "1",
-                                                          "--set", "Mode=Solid"});
+    const hosttest::ProcessResult result =
+        RunFfglRender({"bench", SolidFixture(), "--vs", KitPassThroughPlugin(), "--size", "32x16", "--frames", "4",
+                       "--warmup", "1", "--set", "Mode=Solid"});
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
     const std::string& out = result.standardOutput;
     EXPECT_TRUE(ContainsText(out, "32x16, 4 frames after 1 warm-up, glFinish after each frame"));
@@ -65,7 +65,9 @@ TEST(BenchVerb, SaysWhatItRanOn)
     };
     const Case cases[] = {
         {"the walking performer by default", {"--size", "16x16"}, "16x16", "the built-in performer walking"},
-        {"the still performer", {"--size", "16x8", "--performer", "still"}, "16x8",
+        {"the still performer",
+         {"--size", "16x8", "--performer", "still"},
+         "16x8",
          "the built-in performer standing still, mid-stride"},
         {"a picture, at its size", {"--input", picture}, "24x12", picture},
     };
@@ -76,8 +78,9 @@ TEST(BenchVerb, SaysWhatItRanOn)
         const hosttest::ProcessResult result = RunFfglRender(arguments);
         ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
         const std::string& out = result.standardOutput;
-        EXPECT_TRUE(std::regex_search(out, std::regex("^" + c.size + ", 2 frames after 0 warm-up, glFinish after "
-                                                                     "each frame \\(.+\\)\n")))
+        EXPECT_TRUE(std::regex_search(out, std::regex("^" + c.size +
+                                                      ", 2 frames after 0 warm-up, glFinish after "
+                                                      "each frame \\(.+\\)\n")))
             << out;
         EXPECT_TRUE(ContainsText(out, "\ninput: " + c.input + ", 60 frames/s host clock\n")) << out;
         EXPECT_TRUE(HasTimingRow(out, "Kit Pass-Through", KitPassThroughPlugin()));
@@ -113,9 +116,9 @@ class BenchStages : public ::testing::TestWithParam<StageRun> {};
 TEST_P(BenchStages, PrintsEveryStageOfTheFramesAfterTheWarmUp)
 {
     const StageRun& run = GetParam();
-    std::vector<std::string> arguments = {"bench", StageTimesPlugin(), "--size", "8x8", "--warmup",
-                                          std::to_string(run.warmup), "--frames", std::to_string(run.frames),
-                                          "--stages"};
+    std::vector<std::string> arguments = {
+        "bench",    StageTimesPlugin(),         "--size",  "8x8", "--warmup", std::to_string(run.warmup),
+        "--frames", std::to_string(run.frames), "--stages"};
     if (run.versus) {
         arguments.push_back("--vs");
         arguments.push_back(KitPassThroughPlugin());
@@ -155,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BenchVerb, SaysWhenAPluginReportsNoStageTimes)
 {
-    const hosttest::ProcessResult result = RunFfglRender(
-        {"bench", KitPassThroughPlugin(), "--size", "8x8", "--frames", "2", "--warmup", "0", "--stages"});
+    const hosttest::ProcessResult result =
+        RunFfglRender({"bench", KitPassThroughPlugin(), "--size", "8x8", "--frames", "2", "--warmup", "0", "--stages"});
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
     EXPECT_TRUE(HasTimingRow(result.standardOutput, "Kit Pass-Through", KitPassThroughPlugin()));
     EXPECT_TRUE(ContainsText(result.standardOutput, "Kit Pass-Through reports no stage times: no \"passes ms:\" line "
@@ -202,23 +205,38 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, BenchVerbFailure,
     ::testing::Values(
         BenchFailure{"no plug-in", {"bench", "--size", "8x8"}, kExitUsage, "bench needs the plug-in file"},
-        BenchFailure{"two plug-ins", {"bench", "a.so", "b.so"}, kExitUsage,
+        BenchFailure{"two plug-ins",
+                     {"bench", "a.so", "b.so"},
+                     kExitUsage,
                      "bench takes one plug-in file; compare another with --vs"},
         BenchFailure{"no frames", {"bench", "a.so", "--frames", "0"}, kExitUsage, "--frames needs a whole number 1.."},
-        BenchFailure{"unknown parameter", {"bench", SolidFixture(), "--set", "Glow=1"}, kExitUsage,
+        BenchFailure{"unknown parameter",
+                     {"bench", SolidFixture(), "--set", "Glow=1"},
+                     kExitUsage,
                      "no parameter \"Glow\"; parameters: Level, Mode"},
         BenchFailure{"missing other plug-in",
                      {"bench", SolidFixture(), "--vs", "/nonexistent/other.so", "--size", "8x8", "--frames", "1"},
-                     kExitFailure, "no such file: /nonexistent/other.so"},
-        BenchFailure{"a plug-in that cannot start", {"bench", BrokenPlugin(), "--size", "8x8"}, kExitFailure,
+                     kExitFailure,
+                     "no such file: /nonexistent/other.so"},
+        BenchFailure{"a plug-in that cannot start",
+                     {"bench", BrokenPlugin(), "--size", "8x8"},
+                     kExitFailure,
                      "cannot instantiate"},
-        BenchFailure{"an unknown performer", {"bench", "a.so", "--performer", "running"}, kExitUsage,
+        BenchFailure{"an unknown performer",
+                     {"bench", "a.so", "--performer", "running"},
+                     kExitUsage,
                      "--performer is walking or still, not \"running\""},
-        BenchFailure{"two inputs", {"bench", "a.so", "--performer", "still", "--input", "clip.mov"}, kExitUsage,
+        BenchFailure{"two inputs",
+                     {"bench", "a.so", "--performer", "still", "--input", "clip.mov"},
+                     kExitUsage,
                      "--performer and --input both choose the input; give one of them"},
-        BenchFailure{"a ramp", {"bench", SolidFixture(), "--set", "Level=0..1", "--size", "8x8", "--frames", "1"},
-                     kExitUsage, "bench holds every parameter at one value; Level was given a ramp"},
-        BenchFailure{"a missing input", {"bench", SolidFixture(), "--input", "/nonexistent/clip.png"}, kExitFailure,
+        BenchFailure{"a ramp",
+                     {"bench", SolidFixture(), "--set", "Level=0..1", "--size", "8x8", "--frames", "1"},
+                     kExitUsage,
+                     "bench holds every parameter at one value; Level was given a ramp"},
+        BenchFailure{"a missing input",
+                     {"bench", SolidFixture(), "--input", "/nonexistent/clip.png"},
+                     kExitFailure,
                      "no such file or folder: /nonexistent/clip.png"}));
 
 } // namespace

@@ -113,11 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"info without a file", {"info"}, kExitUsage, "info needs the plug-in file"},
         FailureCase{"info with two files", {"info", "a.so", "b.so"}, kExitUsage, "info takes one plug-in file"},
         FailureCase{"help for an unknown verb", {"help", "paint"}, kExitUsage, "no verb \"paint\""},
-        FailureCase{"missing file", {"info", "/nonexistent/plugin.so"}, kExitFailure,
+        FailureCase{"missing file",
+                    {"info", "/nonexistent/plugin.so"},
+                    kExitFailure,
                     "ffgl-render: no such file: /nonexistent/plugin.so"},
         FailureCase{"not a library", {"info", TextFile()}, kExitFailure, "ffgl-render: not a loadable library: "},
         FailureCase{"no plugMain", {"info", hosttest::NoPlugMainFixture()}, kExitFailure, "no plugMain"},
-        FailureCase{"initialisation fails", {"info", hosttest::FailingInitFixture()}, kExitFailure,
+        FailureCase{"initialisation fails",
+                    {"info", hosttest::FailingInitFixture()},
+                    kExitFailure,
                     "plug-in initialisation failed"}));
 
 TEST(FfglRenderHelp, ListsTheVerbsOnStandardOutput)

@@ -74,7 +74,8 @@ TEST_P(PerformerMatte, IsSolidInsideEmptyOutsideAndPremultiplied)
 INSTANTIATE_TEST_SUITE_P(Sizes, PerformerMatte,
                          ::testing::Values(Size{64, 36}, Size{640, 360}, Size{1920, 1080}, Size{480, 360}),
                          [](const ::testing::TestParamInfo<Size>& paramInfo) {
-                             return std::to_string(paramInfo.param.width) + "x" + std::to_string(paramInfo.param.height);
+                             return std::to_string(paramInfo.param.width) + "x" +
+                                    std::to_string(paramInfo.param.height);
                          });
 
 TEST(Performer, WalksToTheRightAndBack)

@@ -118,8 +118,8 @@ std::string FrameName(int frame)
 TEST(FfglRenderRender, WritesEveryFrameAndAContactSheetOfTheRealPlugin)
 {
     const ScratchFolder folder("real_plugin");
-    const hosttest::ProcessResult result = RunFfglRender(
-        {"render", RealPlugin(), "--out", folder.Out().string(), "--size", kSize, "--frames", "3"});
+    const hosttest::ProcessResult result =
+        RunFfglRender({"render", RealPlugin(), "--out", folder.Out().string(), "--size", kSize, "--frames", "3"});
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
 
     for (int frame = 0; frame < 3; ++frame) {
@@ -167,9 +167,9 @@ TEST(FfglRenderRender, WritesEveryFrameAndAContactSheetOfTheRealPlugin)
 TEST(FfglRenderRender, SendsThePerformerAtEachFramesTime)
 {
     const ScratchFolder folder("copy_input");
-    const hosttest::ProcessResult result = RunFfglRender({"render", hosttest::SolidEffectFixture(), "--out",
-                                                          folder.Out().string(), "--size", kSize, "--frames", "3",
-                                                          "--fps", "4", "--set", "Mode=Copy Input"});
+    const hosttest::ProcessResult result =
+        RunFfglRender({"render", hosttest::SolidEffectFixture(), "--out", folder.Out().string(), "--size", kSize,
+                       "--frames", "3", "--fps", "4", "--set", "Mode=Copy Input"});
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
 
     for (int frame : {0, 2}) {
@@ -186,9 +186,9 @@ TEST(FfglRenderRender, SendsThePerformerAtEachFramesTime)
 TEST(FfglRenderRender, SendsTimeAndTempoBeforeEveryFrame)
 {
     const ScratchFolder folder("host_calls");
-    const hosttest::ProcessResult result = RunFfglRender({"render", hosttest::SolidEffectFixture(), "--out",
-                                                          folder.Out().string(), "--size", kSize, "--frames", "3",
-                                                          "--fps", "4", "--log"});
+    const hosttest::ProcessResult result =
+        RunFfglRender({"render", hosttest::SolidEffectFixture(), "--out", folder.Out().string(), "--size", kSize,
+                       "--frames", "3", "--fps", "4", "--log"});
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
 
     std::vector<std::string> calls;
@@ -204,8 +204,8 @@ TEST(FfglRenderRender, SendsTimeAndTempoBeforeEveryFrame)
         }
     }
     const std::string process = "process inputs=1 [0]=64x36 of 64x36";
-    EXPECT_EQ(calls, (std::vector<std::string>{"host ffgl-render 1.0",                //
-                                               "time 0", "beat 120 0", process,       //
+    EXPECT_EQ(calls, (std::vector<std::string>{"host ffgl-render 1.0",                 //
+                                               "time 0", "beat 120 0", process,        //
                                                "time 0.25", "beat 120 0.125", process, //
                                                "time 0.5", "beat 120 0.25", process}))
         << result.standardError;
@@ -214,7 +214,7 @@ TEST(FfglRenderRender, SendsTimeAndTempoBeforeEveryFrame)
 struct SettingCase {
     const char* what;
     std::vector<std::string> settings;
-    uint8_t red; // the fixture's solid colour is (Level / 2, 0.25, 0.75, 1)
+    uint8_t red;         // the fixture's solid colour is (Level / 2, 0.25, 0.75, 1)
     std::string warning; // empty: none
 };
 
@@ -229,8 +229,8 @@ TEST_P(FfglRenderSetting, ReachesThePlugin)
 {
     const SettingCase& setting = GetParam();
     const ScratchFolder folder("setting");
-    std::vector<std::string> arguments = {"render", hosttest::SolidEffectFixture(), "--out", folder.Out().string(),
-                                          "--size", kSize, "--frames", "1"};
+    std::vector<std::string> arguments = {
+        "render", hosttest::SolidEffectFixture(), "--out", folder.Out().string(), "--size", kSize, "--frames", "1"};
     for (const std::string& assignment : setting.settings)
         arguments.insert(arguments.end(), {"--set", assignment});
     const hosttest::ProcessResult result = RunFfglRender(arguments);
@@ -249,17 +249,20 @@ TEST_P(FfglRenderSetting, ReachesThePlugin)
         EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: warning: " + setting.warning)) << setting.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByNameDisplayNameAndLabel, FfglRenderSetting,
-    ::testing::Values(
-        // "Draw Mode" is a display name the fixture tells only to an instance.
-        SettingCase{"display names and a label", {"Fill Level=2", "Draw Mode=Solid"}, 255, ""},
-        SettingCase{"names, a label in other case", {"Level=1", "Mode=solid"}, 128, ""},
-        SettingCase{"option by number, range clamped", {"Mode=0", "Level=5"}, 255,
-                    "Level=5 is outside 0 .. 2; using 2"},
-        SettingCase{"option number between labels", {"Level=0", "Mode=0.2"}, 0,
-                    "Mode=0.2 is no option's value; using \"Solid\" (0)"},
-        SettingCase{"a later value wins", {"Level=0", "Level=2", "Mode=Solid"}, 255, ""}));
+INSTANTIATE_TEST_SUITE_P(ByNameDisplayNameAndLabel, FfglRenderSetting,
+                         ::testing::Values(
+                             // "Draw Mode" is a display name the fixture tells only to an instance.
+                             SettingCase{"display names and a label", {"Fill Level=2", "Draw Mode=Solid"}, 255, ""},
+                             SettingCase{"names, a label in other case", {"Level=1", "Mode=solid"}, 128, ""},
+                             SettingCase{"option by number, range clamped",
+                                         {"Mode=0", "Level=5"},
+                                         255,
+                                         "Level=5 is outside 0 .. 2; using 2"},
+                             SettingCase{"option number between labels",
+                                         {"Level=0", "Mode=0.2"},
+                                         0,
+                                         "Mode=0.2 is no option's value; using \"Solid\" (0)"},
+                             SettingCase{"a later value wins", {"Level=0", "Level=2", "Mode=Solid"}, 255, ""}));
 
 // The real plug-in's framework options by label, and a display name with a blank.
 TEST(FfglRenderRender, SetsTheRealPluginsParametersByNameDisplayNameAndLabel)
@@ -343,12 +346,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"range given a word", Render({"--set", "Boil=fast"}), kExitUsage,
                     "\"Boil\" needs a number in 0 .. 24, not \"fast\""},
         FailureCase{"unknown parameter of a plug-in that names some only to instances",
-                    {hosttest::SolidEffectFixture(), "--size", kSize, "--set", "Glow=1"}, kExitUsage,
+                    {hosttest::SolidEffectFixture(), "--size", kSize, "--set", "Glow=1"},
+                    kExitUsage,
                     "no parameter \"Glow\"; parameters: Level, Mode"},
-        FailureCase{"missing plug-in", {"/nonexistent/plugin.so"}, kExitFailure,
-                    "no such file: /nonexistent/plugin.so"},
-        FailureCase{"initialisation fails, with the plug-in's log line", {hosttest::FailingInitFixture()},
-                    kExitFailure, "the plug-in logged: fixture refuses to initialise"}));
+        FailureCase{
+            "missing plug-in", {"/nonexistent/plugin.so"}, kExitFailure, "no such file: /nonexistent/plugin.so"},
+        FailureCase{"initialisation fails, with the plug-in's log line",
+                    {hosttest::FailingInitFixture()},
+                    kExitFailure,
+                    "the plug-in logged: fixture refuses to initialise"}));
 
 TEST(FfglRenderRender, FailsWhenTheOutputFolderIsAFile)
 {

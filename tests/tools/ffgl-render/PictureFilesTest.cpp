@@ -74,9 +74,11 @@ TEST(PremultipliedAlpha, RoundsColourTimesAlphaAndSurvivesTheWayBack)
 TEST(PictureFolder, OrdersByTheLastNumberInTheNameWithUnnumberedFilesLast)
 {
     const ScratchFolder scratch("picture_folder");
-    const std::vector<std::pair<std::string, uint8_t>> files = {
-        {"take2_shot10.png", 3}, {"cover.png", 5}, {"take2_shot9.jpg", 2}, {"take2_shot100.PNG", 4},
-        {"take2_shot1.png", 1}};
+    const std::vector<std::pair<std::string, uint8_t>> files = {{"take2_shot10.png", 3},
+                                                                {"cover.png", 5},
+                                                                {"take2_shot9.jpg", 2},
+                                                                {"take2_shot100.PNG", 4},
+                                                                {"take2_shot1.png", 1}};
     for (const auto& [name, red] : files) {
         if (name.find(".jpg") != std::string::npos)
             SaveJpeg(scratch / name, Filled(8, 8, {red, 0, 0, 255}));

@@ -42,8 +42,8 @@ class RenderClock : public ::testing::TestWithParam<ClockCase> {};
 TEST_P(RenderClock, SendsTheClipsTimeAndTempo)
 {
     const ScratchFolder scratch("clock");
-    std::vector<std::string> arguments = {"render", SolidFixture(), "--out", (scratch / "out").string(), "--size",
-                                          kTiny, "--log"};
+    std::vector<std::string> arguments = {"render", SolidFixture(), "--out", (scratch / "out").string(),
+                                          "--size", kTiny,          "--log"};
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
     const hosttest::ProcessResult result = RunFfglRender(arguments);
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
@@ -52,14 +52,13 @@ TEST_P(RenderClock, SendsTheClipsTimeAndTempo)
 
 INSTANTIATE_TEST_SUITE_P(
     Clips, RenderClock,
-    ::testing::Values(
-        ClockCase{{"--frames", "3", "--fps", "2", "--bpm", "60"},
-                  {"time 0", "beat 60 0", "time 0.5", "beat 60 0.125", "time 1", "beat 60 0.25"}},
-        // Two bars a second: the phase wraps.
-        ClockCase{{"--frames", "3", "--fps", "4", "--bpm", "480"},
-                  {"time 0", "beat 480 0", "time 0.25", "beat 480 0.5", "time 0.5", "beat 480 0"}},
-        ClockCase{{"--duration", "0.5", "--fps", "4"},
-                  {"time 0", "beat 120 0", "time 0.25", "beat 120 0.125"}}));
+    ::testing::Values(ClockCase{{"--frames", "3", "--fps", "2", "--bpm", "60"},
+                                {"time 0", "beat 60 0", "time 0.5", "beat 60 0.125", "time 1", "beat 60 0.25"}},
+                      // Two bars a second: the phase wraps.
+                      ClockCase{{"--frames", "3", "--fps", "4", "--bpm", "480"},
+                                {"time 0", "beat 480 0", "time 0.25", "beat 480 0.5", "time 0.5", "beat 480 0"}},
+                      ClockCase{{"--duration", "0.5", "--fps", "4"},
+                                {"time 0", "beat 120 0", "time 0.25", "beat 120 0.125"}}));
 
 struct LengthCase {
     const char* what;
@@ -77,8 +76,8 @@ class RenderLength : public ::testing::TestWithParam<LengthCase> {};
 TEST_P(RenderLength, WritesAsManyFrames)
 {
     const ScratchFolder scratch("length");
-    std::vector<std::string> arguments = {"render", SolidFixture(), "--out", (scratch / "out").string(), "--size",
-                                          kTiny, "--no-contact-sheet"};
+    std::vector<std::string> arguments = {"render", SolidFixture(),      "--out", (scratch / "out").string(), "--size",
+                                          kTiny,    "--no-contact-sheet"};
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
     const hosttest::ProcessResult result = RunFfglRender(arguments);
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
@@ -96,8 +95,8 @@ TEST(RenderRamp, GoesFromTheFirstValueAtTheFirstFrameToTheLastAtTheLast)
 {
     const ScratchFolder scratch("ramp");
     const hosttest::ProcessResult result =
-        RunFfglRender({"render", SolidFixture(), "--out", (scratch / "out").string(), "--size", kTiny, "--frames",
-                       "5", "--set", "Mode=Solid", "--set", "Fill Level=-1..2"});
+        RunFfglRender({"render", SolidFixture(), "--out", (scratch / "out").string(), "--size", kTiny, "--frames", "5",
+                       "--set", "Mode=Solid", "--set", "Fill Level=-1..2"});
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
     EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: warning: Level=-1 is outside 0 .. 2; using 0"));
     const int expectedRed[] = {0, 64, 128, 191, 255};
@@ -112,8 +111,8 @@ TEST(RenderRamp, GoesFromTheFirstValueAtTheFirstFrameToTheLastAtTheLast)
 TEST(RenderKitClock, FollowsTheHostsTimeUnlessToldToUseTheSystemClock)
 {
     const ScratchFolder scratch("kit_clock");
-    const std::vector<std::string> render = {"render", TimeColourPlugin(), "--size", kTiny, "--frames", "3", "--fps",
-                                             "0.001", "--out"};
+    const std::vector<std::string> render = {
+        "render", TimeColourPlugin(), "--size", kTiny, "--frames", "3", "--fps", "0.001", "--out"};
     std::vector<std::string> host = render;
     host.push_back((scratch / "host").string());
     ASSERT_EQ(RunFfglRender(host).exitCode, kExitOk);
@@ -191,18 +190,22 @@ TEST_P(RenderUsage, ExplainsTheMistakeAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, RenderUsage,
     ::testing::Values(
-        UsageCase{"a video format not written", {"--out", "clip.avi"},
+        UsageCase{"a video format not written",
+                  {"--out", "clip.avi"},
                   "cannot write .avi files; --out takes a folder (PNG files), .mp4, .mov, .webm, .gif"},
         UsageCase{"frames and duration", {"--frames", "3", "--duration", "2"}, "--frames and --duration both"},
         UsageCase{"no duration", {"--duration", "0"}, "--duration needs seconds above 0"},
         UsageCase{"no tempo", {"--bpm", "-5"}, "--bpm needs a number above 0"},
-        UsageCase{"an unknown background", {"--background", "mauve"},
+        UsageCase{"an unknown background",
+                  {"--background", "mauve"},
                   "--background needs checker, #rrggbb or black, white, grey, red, green, blue; not \"mauve\""},
         UsageCase{"a flag given a value", {"--system-time=no"}, "--system-time takes no value"},
-        UsageCase{"a ramp of options", {"--set", "Mode=Solid..Copy Input"},
+        UsageCase{"a ramp of options",
+                  {"--set", "Mode=Solid..Copy Input"},
                   "\"Mode\" is an option parameter, which cannot ramp; options: Solid, Copy Input, Leak Bindings"},
         UsageCase{"a ramp to a word", {"--set", "Level=0..lots"}, "\"Level\" needs a number in 0 .. 2, not \"lots\""},
-        UsageCase{"both contact sheet options", {"--contact-sheet", "s.png", "--no-contact-sheet"},
+        UsageCase{"both contact sheet options",
+                  {"--contact-sheet", "s.png", "--no-contact-sheet"},
                   "--contact-sheet and --no-contact-sheet contradict each other"}));
 
 } // namespace

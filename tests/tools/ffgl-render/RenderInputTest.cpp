@@ -21,8 +21,7 @@ const Rgba kClear = {0, 0, 0, 0};
 
 hosttest::ProcessResult CopyThrough(const fs::path& input, const fs::path& out, std::vector<std::string> more = {})
 {
-    std::vector<std::string> arguments = {"render", SolidFixture(), "--input", input.string(), "--out",
-                                          out.string()};
+    std::vector<std::string> arguments = {"render", SolidFixture(), "--input", input.string(), "--out", out.string()};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return RunFfglRender(arguments);
 }
@@ -80,7 +79,7 @@ TEST(RenderInput, AFolderIsReadInTheOrderOfTheNumbersAndItsLastFrameHeld)
     const fs::path folder = scratch / "shots";
     fs::create_directories(folder);
     const std::vector<ffglhost::RgbaImage> pictures = {Filled(6, 4, {255, 0, 0, 255}), Filled(6, 4, kHalfOrange),
-                                                      Filled(6, 4, kClear)};
+                                                       Filled(6, 4, kClear)};
     SavePng(folder / "shot9.png", pictures[0]);
     SavePng(folder / "shot10.png", pictures[1]);
     SavePng(folder / "shot100.png", pictures[2]);
@@ -122,11 +121,10 @@ protected:
     }
 
     const ScratchFolder m_scratch{"input_video"};
-    const std::vector<ffglhost::RgbaImage> m_pictures = {
-        Quadrants(16, 8, {kHalfOrange, kClear, kClear, kClear}),
-        Quadrants(16, 8, {kClear, kOpaqueBlue, kClear, kClear}),
-        Quadrants(16, 8, {kClear, kClear, kOpaqueBlue, kClear}),
-        Quadrants(16, 8, {kClear, kClear, kClear, kHalfOrange})};
+    const std::vector<ffglhost::RgbaImage> m_pictures = {Quadrants(16, 8, {kHalfOrange, kClear, kClear, kClear}),
+                                                         Quadrants(16, 8, {kClear, kOpaqueBlue, kClear, kClear}),
+                                                         Quadrants(16, 8, {kClear, kClear, kOpaqueBlue, kClear}),
+                                                         Quadrants(16, 8, {kClear, kClear, kClear, kHalfOrange})};
 };
 
 // A lossless codec with alpha: every frame comes through exactly, at the video's size and
@@ -168,7 +166,7 @@ enum class Made { Nothing, File, EmptyFolder };
 
 struct InputFailure {
     const char* what;
-    std::string name;     // in the scratch folder
+    std::string name; // in the scratch folder
     Made made;
     std::string contents; // of a file
     std::string expected; // in the error line; FILE stands for the input's path
@@ -208,16 +206,15 @@ const std::string kJpegStart = "\xff\xd8\xff\xe0";
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RenderInputFailure,
-    ::testing::Values(
-        InputFailure{"no such file", "missing.png", Made::Nothing, "", "no such file or folder: FILE"},
-        InputFailure{"a text file named .png", "notes.png", Made::File, "hello\n",
-                     "cannot read FILE: neither a PNG nor a JPEG"},
-        InputFailure{"a cut-off PNG", "cut.png", Made::File, kPngStart, "cannot read FILE: "},
-        InputFailure{"a cut-off JPEG", "cut.jpg", Made::File, kJpegStart, "cannot read FILE: "},
-        InputFailure{"a folder without pictures", "shots", Made::EmptyFolder, "",
-                     "no PNG or JPEG files in the folder FILE"},
-        InputFailure{"neither picture nor video", "notes.mp4", Made::File, "hello\n",
-                     "cannot read FILE as a picture or a video: Invalid data found", true}));
+    ::testing::Values(InputFailure{"no such file", "missing.png", Made::Nothing, "", "no such file or folder: FILE"},
+                      InputFailure{"a text file named .png", "notes.png", Made::File, "hello\n",
+                                   "cannot read FILE: neither a PNG nor a JPEG"},
+                      InputFailure{"a cut-off PNG", "cut.png", Made::File, kPngStart, "cannot read FILE: "},
+                      InputFailure{"a cut-off JPEG", "cut.jpg", Made::File, kJpegStart, "cannot read FILE: "},
+                      InputFailure{"a folder without pictures", "shots", Made::EmptyFolder, "",
+                                   "no PNG or JPEG files in the folder FILE"},
+                      InputFailure{"neither picture nor video", "notes.mp4", Made::File, "hello\n",
+                                   "cannot read FILE as a picture or a video: Invalid data found", true}));
 
 TEST(RenderInputFolder, FailsOnAPictureOfAnotherSize)
 {
@@ -226,18 +223,17 @@ TEST(RenderInputFolder, FailsOnAPictureOfAnotherSize)
     SavePng(scratch / "a_2.png", Filled(4, 4, kOpaqueBlue));
     const hosttest::ProcessResult result = CopyThrough(scratch.Path(), scratch / "out");
     EXPECT_EQ(result.exitCode, kExitFailure);
-    EXPECT_TRUE(ContainsText(result.standardError,
-                             (scratch / "a_2.png").string() + " is 4x4, the folder's first picture 6x4"));
+    EXPECT_TRUE(
+        ContainsText(result.standardError, (scratch / "a_2.png").string() + " is 4x4, the folder's first picture 6x4"));
 }
 
 TEST(RenderInputVideo, NamesThePackageToInstallWhenFfmpegIsMissing)
 {
     const ScratchFolder scratch("input_no_ffmpeg");
     std::ofstream(scratch / "clip.mp4") << "a video, supposedly\n";
-    const hosttest::ProcessResult result =
-        RunFfglRenderWithPath((scratch / "nothing here").string(),
-                              {"render", SolidFixture(), "--input", (scratch / "clip.mp4").string(), "--out",
-                               (scratch / "out").string()});
+    const hosttest::ProcessResult result = RunFfglRenderWithPath(
+        (scratch / "nothing here").string(),
+        {"render", SolidFixture(), "--input", (scratch / "clip.mp4").string(), "--out", (scratch / "out").string()});
     EXPECT_EQ(result.exitCode, kExitFailure);
     EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: reading video needs ffprobe, which is not installed: "
                                                    "install the Debian package ffmpeg (apt-get install ffmpeg)"));

@@ -19,13 +19,13 @@ const Rgba kClear = {0, 0, 0, 0};
 const Rgba kBlack = {0, 0, 0, 255};
 
 // Renders three frames of the picture with a red top left (width x height) into `out`.
-hosttest::ProcessResult RenderCorner(const ScratchFolder& scratch, const fs::path& out, uint32_t width,
-                                     uint32_t height, std::vector<std::string> more = {})
+hosttest::ProcessResult RenderCorner(const ScratchFolder& scratch, const fs::path& out, uint32_t width, uint32_t height,
+                                     std::vector<std::string> more = {})
 {
     const fs::path picture = scratch / "corner.png";
     SavePng(picture, Quadrants(width, height, {kRed, kClear, kClear, kClear}));
-    std::vector<std::string> arguments = {"render", SolidFixture(), "--input", picture.string(), "--out",
-                                          out.string(), "--frames", "3"};
+    std::vector<std::string> arguments = {"render", SolidFixture(), "--input",  picture.string(),
+                                          "--out",  out.string(),   "--frames", "3"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return RunFfglRender(arguments);
 }
@@ -43,8 +43,8 @@ struct VideoCase {
     uint32_t height;
     uint32_t decodedWidth; // as the video holds it
     uint32_t decodedHeight;
-    Rgba clear; // the clear part as it comes back
-    int tolerance;  // lossy codecs
+    Rgba clear;    // the clear part as it comes back
+    int tolerance; // lossy codecs
     bool vpxAlpha = false;
 };
 
@@ -66,8 +66,8 @@ TEST_P(RenderVideoOutput, HoldsEveryFrameAndAlphaWhereTheFormatHasIt)
     const fs::path out = scratch / (std::string("clip") + video.extension);
     const hosttest::ProcessResult result = RenderCorner(scratch, out, video.width, video.height, video.options);
     ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
-    EXPECT_TRUE(ContainsText(result.standardOutput, "wrote 3 frames of " + std::to_string(video.width) + "x" +
-                                                        std::to_string(video.height)));
+    EXPECT_TRUE(ContainsText(result.standardOutput,
+                             "wrote 3 frames of " + std::to_string(video.width) + "x" + std::to_string(video.height)));
     EXPECT_TRUE(ContainsText(result.standardOutput, out.string()));
     EXPECT_EQ(FilesIn(scratch.Path()), (std::vector<std::string>{"clip" + std::string(video.extension), "corner.png"}))
         << "no contact sheet unless asked for, no temporary file";
@@ -83,17 +83,16 @@ TEST_P(RenderVideoOutput, HoldsEveryFrameAndAlphaWhereTheFormatHasIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, RenderVideoOutput,
-    ::testing::Values(
-        // Without alpha: over black unless told otherwise; 4:2:0 wants even sides.
-        VideoCase{".mp4", {}, 16, 8, 16, 8, kBlack, 12},
-        VideoCase{".mp4", {"--background", "white"}, 16, 8, 16, 8, {255, 255, 255, 255}, 12},
-        VideoCase{".mp4", {}, 15, 9, 16, 10, kBlack, 12},
-        VideoCase{".mov", {}, 16, 8, 16, 8, kClear, 4},
-        VideoCase{".webm", {}, 16, 8, 16, 8, kClear, 16, true},
-        VideoCase{".webm", {"--background", "#0000ff"}, 16, 8, 16, 8, {0, 0, 255, 255}, 16, true},
-        VideoCase{".gif", {}, 16, 8, 16, 8, kBlack, 16}));
+INSTANTIATE_TEST_SUITE_P(Formats, RenderVideoOutput,
+                         ::testing::Values(
+                             // Without alpha: over black unless told otherwise; 4:2:0 wants even sides.
+                             VideoCase{".mp4", {}, 16, 8, 16, 8, kBlack, 12},
+                             VideoCase{".mp4", {"--background", "white"}, 16, 8, 16, 8, {255, 255, 255, 255}, 12},
+                             VideoCase{".mp4", {}, 15, 9, 16, 10, kBlack, 12},
+                             VideoCase{".mov", {}, 16, 8, 16, 8, kClear, 4},
+                             VideoCase{".webm", {}, 16, 8, 16, 8, kClear, 16, true},
+                             VideoCase{".webm", {"--background", "#0000ff"}, 16, 8, 16, 8, {0, 0, 255, 255}, 16, true},
+                             VideoCase{".gif", {}, 16, 8, 16, 8, kBlack, 16}));
 
 TEST(RenderPngOutput, FlattensOverAColourOrACheckerboardWhenAsked)
 {
@@ -154,8 +153,8 @@ TEST(RenderVideoOutputFailure, LeavesNothingHalfWrittenAndTheOldFileAsItWas)
     SavePng(scratch / "picture.png", Filled(8, 8, kRed));
 
     const hosttest::ProcessResult result = RunFfglRenderWithPath(
-        (scratch / "bin").string(), {"render", SolidFixture(), "--input", (scratch / "picture.png").string(),
-                                     "--out", out.string(), "--frames", "2"});
+        (scratch / "bin").string(), {"render", SolidFixture(), "--input", (scratch / "picture.png").string(), "--out",
+                                     out.string(), "--frames", "2"});
     EXPECT_EQ(result.exitCode, kExitFailure);
     EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: ffmpeg could not write " + out.string() +
                                                        ": fake encoder: No space left on device"));

@@ -136,10 +136,12 @@ TEST_P(ChatteringPlugin, EveryLineArrivesWholeOnALineOfItsOwn)
 {
     const ChatterCase& entry = GetParam();
     const ScratchFolder folder(std::string("plugin_stderr_") + (entry.seen == Seen::File ? "file" : "terminal"));
-    const std::vector<std::string> arguments = {
-        "render",  ChatterPlugin(), "--out", (folder / "out").string(), "--size", "32x18", "--frames",
-        std::to_string(entry.frames), "--set", "Fail_At=" + std::to_string(entry.failAt), "--set",
-        "Frame_Ms=" + std::to_string(entry.frameMs)};
+    const std::vector<std::string> arguments = {"render",   ChatterPlugin(),
+                                                "--out",    (folder / "out").string(),
+                                                "--size",   "32x18",
+                                                "--frames", std::to_string(entry.frames),
+                                                "--set",    "Fail_At=" + std::to_string(entry.failAt),
+                                                "--set",    "Frame_Ms=" + std::to_string(entry.frameMs)};
 
     int exitCode = -1;
     std::vector<std::string> rows;
@@ -167,8 +169,8 @@ TEST_P(ChatteringPlugin, EveryLineArrivesWholeOnALineOfItsOwn)
     EXPECT_EQ(chatter, ChatterLines(entry)) << everything;
 
     // The progress bar was drawn: the plug-in's lines had a bar to be kept apart from.
-    const std::string fullBar = "[####################]  " + std::to_string(entry.frames) + "/" +
-                                std::to_string(entry.frames) + " frames";
+    const std::string fullBar =
+        "[####################]  " + std::to_string(entry.frames) + "/" + std::to_string(entry.frames) + " frames";
     if (entry.failAt == 0) {
         bool barShown = false;
         for (const std::string& row : rows)
@@ -209,18 +211,18 @@ TEST_P(ChatteringPlugin, EveryLineArrivesWholeOnALineOfItsOwn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Renders, ChatteringPlugin,
-    ::testing::Values(ChatterCase{"into a file", Seen::File, 4, 0, 0},
-                      ChatterCase{"into a file, failing at frame 3", Seen::File, 6, 3, 0},
-                      ChatterCase{"on a terminal, with the bar redrawn", Seen::Terminal, 12, 0, 60},
-                      ChatterCase{"on a terminal, failing at frame 5", Seen::Terminal, 12, 5, 60}),
-    [](const ::testing::TestParamInfo<ChatterCase>& paramInfo) {
-        std::string name;
-        for (const char* c = paramInfo.param.what; *c != '\0'; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Renders, ChatteringPlugin,
+                         ::testing::Values(ChatterCase{"into a file", Seen::File, 4, 0, 0},
+                                           ChatterCase{"into a file, failing at frame 3", Seen::File, 6, 3, 0},
+                                           ChatterCase{"on a terminal, with the bar redrawn", Seen::Terminal, 12, 0,
+                                                       60},
+                                           ChatterCase{"on a terminal, failing at frame 5", Seen::Terminal, 12, 5, 60}),
+                         [](const ::testing::TestParamInfo<ChatterCase>& paramInfo) {
+                             std::string name;
+                             for (const char* c = paramInfo.param.what; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 // A plug-in that crashes the tool: what it wrote up to the crash still arrives, whole
 // and in order, though the process dies before the capture is stopped.
@@ -231,9 +233,11 @@ TEST_P(CrashingPlugin, ItsLastLinesStillArrive)
     constexpr int kCrashAt = 2;
     constexpr int kLastWords = 200; // ChatterPlugin.cpp
     const ScratchFolder folder(GetParam() == Seen::File ? "plugin_crash_file" : "plugin_crash_terminal");
-    const std::vector<std::string> arguments = {"render",  ChatterPlugin(), "--out", (folder / "out").string(),
-                                                "--size",  "32x18",         "--frames", "4",
-                                                "--set",   "Crash_At=" + std::to_string(kCrashAt)};
+    const std::vector<std::string> arguments = {"render",   ChatterPlugin(),
+                                                "--out",    (folder / "out").string(),
+                                                "--size",   "32x18",
+                                                "--frames", "4",
+                                                "--set",    "Crash_At=" + std::to_string(kCrashAt)};
     int exitCode = 0;
     std::vector<std::string> rows;
     std::string everything;

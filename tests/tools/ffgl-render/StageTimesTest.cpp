@@ -43,16 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OtherLine{"another message", "plug-in: shader compiled"}, OtherLine{"empty", ""},
         OtherLine{"only the start", "passes ms:"},
-        OtherLine{"a stage missing",
-                  "passes ms: stab 0.1 fields 0.4 hist 0 pre 0 state 0 main 1.3 blit 0"},
+        OtherLine{"a stage missing", "passes ms: stab 0.1 fields 0.4 hist 0 pre 0 state 0 main 1.3 blit 0"},
         OtherLine{"stages in another order",
                   "passes ms: fields 0.4 stab 0.1 hist 0 pre 0 state 0 main 1.3 blit 0 debris 0"},
         OtherLine{"a name run into its value",
                   "passes ms: stab0.1 fields 0.4 hist 0 pre 0 state 0 main 1.3 blit 0 debris 0"},
-        OtherLine{"a negative value",
-                  "passes ms: stab -0.1 fields 0.4 hist 0 pre 0 state 0 main 1.3 blit 0 debris 0"},
-        OtherLine{"not a number",
-                  "passes ms: stab nan fields 0.4 hist 0 pre 0 state 0 main 1.3 blit 0 debris 0"},
+        OtherLine{"a negative value", "passes ms: stab -0.1 fields 0.4 hist 0 pre 0 state 0 main 1.3 blit 0 debris 0"},
+        OtherLine{"not a number", "passes ms: stab nan fields 0.4 hist 0 pre 0 state 0 main 1.3 blit 0 debris 0"},
         OtherLine{"infinite", "passes ms: stab 0.1 fields inf hist 0 pre 0 state 0 main 1.3 blit 0 debris 0"},
         OtherLine{"text after a value",
                   "passes ms: stab 0.1ms fields 0.4 hist 0 pre 0 state 0 main 1.3 blit 0 debris 0"},
@@ -98,11 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         Lines{"no line", 30, {}, 0, 0.0},
         Lines{"the first line only marks where the next begins", 0, {{29, 5.0}}, 0, 0.0},
         Lines{"a line at the warm-up's last frame is a boundary", 30, {{29, 5.0}, {59, 7.0}}, 30, 7.0},
-        Lines{"a line that averages warm-up frames too is left out", 40, {{29, 5.0}, {59, 6.0}, {89, 8.0}}, 30,
-              8.0},
+        Lines{"a line that averages warm-up frames too is left out", 40, {{29, 5.0}, {59, 6.0}, {89, 8.0}}, 30, 8.0},
         Lines{"lines after it count, weighted by their frames", 30, {{29, 1.0}, {59, 2.0}, {69, 6.0}}, 40, 3.0},
-        Lines{"two lines in one frame: the second averages nothing", 0, {{9, 1.0}, {19, 2.0}, {19, 50.0}}, 10,
-              2.0}));
+        Lines{"two lines in one frame: the second averages nothing", 0, {{9, 1.0}, {19, 2.0}, {19, 50.0}}, 10, 2.0}));
 
 } // namespace
 } // namespace ffglrender

@@ -40,8 +40,7 @@ TEST_P(BackgroundText, NamesAColourOrTheCheckerboard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BackgroundText,
-                         ::testing::Values(BackgroundCase{"checker", true, {}},
-                                           BackgroundCase{"Checker", true, {}},
+                         ::testing::Values(BackgroundCase{"checker", true, {}}, BackgroundCase{"Checker", true, {}},
                                            BackgroundCase{"#FF8000", false, {255, 128, 0}},
                                            BackgroundCase{"0a0b0c", false, {10, 11, 12}},
                                            BackgroundCase{"white", false, {255, 255, 255}},
@@ -143,14 +142,12 @@ TEST_P(ParameterRamp, IsAStraightLineFromFirstToLastFrame)
     EXPECT_FLOAT_EQ(setting.ValueAt(GetParam().along), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, ParameterRamp,
-                         ::testing::Values(RampCase{0.0f, 2.0f, false, 0.0, 0.0f},
-                                           RampCase{0.0f, 2.0f, false, 1.0, 2.0f},
-                                           RampCase{0.0f, 2.0f, false, 0.25, 0.5f},
-                                           RampCase{10.0f, -10.0f, false, 0.75, -5.0f},
-                                           // Integer parameters step.
-                                           RampCase{0.0f, 3.0f, true, 0.4, 1.0f},
-                                           RampCase{0.0f, 3.0f, true, 0.6, 2.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Points, ParameterRamp,
+    ::testing::Values(RampCase{0.0f, 2.0f, false, 0.0, 0.0f}, RampCase{0.0f, 2.0f, false, 1.0, 2.0f},
+                      RampCase{0.0f, 2.0f, false, 0.25, 0.5f}, RampCase{10.0f, -10.0f, false, 0.75, -5.0f},
+                      // Integer parameters step.
+                      RampCase{0.0f, 3.0f, true, 0.4, 1.0f}, RampCase{0.0f, 3.0f, true, 0.6, 2.0f}));
 
 TEST(ParameterSetting, WithoutARampKeepsItsValue)
 {
@@ -203,13 +200,12 @@ TEST_P(FrameTimes, HasTheMedianQuartilesAndEnds)
     EXPECT_DOUBLE_EQ(summary.maximum, expected.maximum);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, FrameTimes,
-    ::testing::Values(TimingCase{{}, {0, 0, 0, 0, 0, 0}}, TimingCase{{5.0}, {1, 5, 5, 5, 5, 5}},
-                      // In any order; an even count takes the middle of the middle two.
-                      TimingCase{{4.0, 1.0, 3.0, 2.0}, {4, 2.5, 1, 4, 1.75, 3.25}},
-                      // One slow frame moves the maximum, not the median.
-                      TimingCase{{10, 10, 11, 10, 90}, {5, 10, 10, 90, 10, 11}}));
+INSTANTIATE_TEST_SUITE_P(Runs, FrameTimes,
+                         ::testing::Values(TimingCase{{}, {0, 0, 0, 0, 0, 0}}, TimingCase{{5.0}, {1, 5, 5, 5, 5, 5}},
+                                           // In any order; an even count takes the middle of the middle two.
+                                           TimingCase{{4.0, 1.0, 3.0, 2.0}, {4, 2.5, 1, 4, 1.75, 3.25}},
+                                           // One slow frame moves the maximum, not the median.
+                                           TimingCase{{10, 10, 11, 10, 90}, {5, 10, 10, 90, 10, 11}}));
 
 struct ReasonCase {
     std::string errorText;

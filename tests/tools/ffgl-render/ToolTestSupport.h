@@ -21,20 +21,41 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 // Paths set by CMake.
-inline const char* FfglRender() { return TOOLTEST_FFGL_RENDER; }
+inline const char* FfglRender()
+{
+    return TOOLTEST_FFGL_RENDER;
+}
 // Fills (Level / 2, 0.25, 0.75, 1) with Mode=Solid, copies its input with Mode="Copy Input"
 // (the default), and logs every call.
-inline const char* SolidFixture() { return TOOLTEST_SOLID_FIXTURE; }
+inline const char* SolidFixture()
+{
+    return TOOLTEST_SOLID_FIXTURE;
+}
 // Kit-made: red = time / 5100 s, green = deltaTime / 5100 s.
-inline const char* TimeColourPlugin() { return TOOLTEST_TIME_COLOUR; }
-inline const char* KitPassThroughPlugin() { return TOOLTEST_KIT_PASSTHROUGH; }
+inline const char* TimeColourPlugin()
+{
+    return TOOLTEST_TIME_COLOUR;
+}
+inline const char* KitPassThroughPlugin()
+{
+    return TOOLTEST_KIT_PASSTHROUGH;
+}
 // Kit-made: writes lines on its standard error during frames (ChatterPlugin.cpp).
-inline const char* ChatterPlugin() { return TOOLTEST_CHATTER; }
+inline const char* ChatterPlugin()
+{
+    return TOOLTEST_CHATTER;
+}
 // Kit-made: prints stage-time lines like the framework's when FX_PASS_TIMES is set at load,
 // whose values tell which frames they follow (StageTimesPlugin.cpp).
-inline const char* StageTimesPlugin() { return TOOLTEST_STAGE_TIMES; }
+inline const char* StageTimesPlugin()
+{
+    return TOOLTEST_STAGE_TIMES;
+}
 // Its shader does not compile.
-inline const char* BrokenPlugin() { return TOOLTEST_BROKEN; }
+inline const char* BrokenPlugin()
+{
+    return TOOLTEST_BROKEN;
+}
 // Vor Glimbo itself.
 std::string RealPlugin();
 

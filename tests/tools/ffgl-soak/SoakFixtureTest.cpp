@@ -17,8 +17,8 @@ const std::string kSeed = "1234";
 hosttest::ProcessResult Soak(const std::string& plugin, const std::vector<std::string>& extra = {},
                              const std::string& frames = "300")
 {
-    std::vector<std::string> arguments = {plugin,       "--frames",   frames,       "--seed", kSeed,
-                                          "--min-size", "8",          "--max-size", "24",     "--quiet"};
+    std::vector<std::string> arguments = {plugin,       "--frames", frames,       "--seed", kSeed,
+                                          "--min-size", "8",        "--max-size", "24",     "--quiet"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return hosttest::RunProcess(SOAKTEST_FFGL_SOAK, arguments);
 }
@@ -46,8 +46,7 @@ void ExpectCaught(const hosttest::ProcessResult& result, const std::string& what
     const unsigned long frame = ViolationFrame(result.standardError);
     EXPECT_GT(frame, 0u) << Describe(result);
     EXPECT_NE(result.standardError.find("replay: ffgl-soak "), std::string::npos) << Describe(result);
-    EXPECT_NE(result.standardError.find("--frames " + std::to_string(frame) + " --seed " + kSeed),
-              std::string::npos)
+    EXPECT_NE(result.standardError.find("--frames " + std::to_string(frame) + " --seed " + kSeed), std::string::npos)
         << Describe(result);
     EXPECT_NE(result.standardOutput.find("ffgl-soak: FAILED"), std::string::npos) << Describe(result);
 }
@@ -112,8 +111,9 @@ TEST(SoakFixture, SeedAndFrameReplayTheViolation)
 
     const hosttest::ProcessResult replay = Soak(SOAKTEST_FIXTURE_NAN_OUTPUT, {}, std::to_string(frame));
     EXPECT_EQ(replay.exitCode, 1) << Describe(replay);
-    EXPECT_NE(replay.standardError.find(violation), std::string::npos)
-        << "first run:\n" << violation << "\nreplay:\n" << Describe(replay);
+    EXPECT_NE(replay.standardError.find(violation), std::string::npos) << "first run:\n"
+                                                                       << violation << "\nreplay:\n"
+                                                                       << Describe(replay);
 
     const hosttest::ProcessResult before = Soak(SOAKTEST_FIXTURE_NAN_OUTPUT, {}, std::to_string(frame - 1));
     EXPECT_EQ(before.exitCode, 0) << Describe(before);
@@ -121,10 +121,11 @@ TEST(SoakFixture, SeedAndFrameReplayTheViolation)
 
 TEST(SoakFixture, RefusesABadCommandLine)
 {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {SOAKTEST_FIXTURE_CLEAN, "--frames", "0"},
-          {SOAKTEST_FIXTURE_CLEAN, "--min-size", "50", "--max-size", "20"}, {SOAKTEST_FIXTURE_CLEAN, "--bogus", "1"},
-          {"/no/such/plugin.so", "--frames", "1"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                      {SOAKTEST_FIXTURE_CLEAN, "--frames", "0"},
+                                                      {SOAKTEST_FIXTURE_CLEAN, "--min-size", "50", "--max-size", "20"},
+                                                      {SOAKTEST_FIXTURE_CLEAN, "--bogus", "1"},
+                                                      {"/no/such/plugin.so", "--frames", "1"}}) {
         const hosttest::ProcessResult result = hosttest::RunProcess(SOAKTEST_FFGL_SOAK, arguments);
         EXPECT_EQ(result.exitCode, 2) << Describe(result);
         EXPECT_NE(result.standardError.find("ffgl-soak: "), std::string::npos) << Describe(result);
