@@ -9,6 +9,7 @@
 #include "fxbase/pipeline/FieldTargets.h"
 #include "GlTest.h"
 #include "fxbase/passes/MaskFieldPasses.h"
+#include "ImageComparison.h"
 #include "MaskFieldReference.h"
 #include "fxbase/pipeline/PipelineRules.h"
 
@@ -310,38 +311,7 @@ Image Padded(const Image& picture, int width, int height)
 
 // ---- Comparison -----------------------------------------------------------------------------
 
-double Channel(const Rgba& t, int c)
-{
-    return c == 0 ? t.r : c == 1 ? t.g : c == 2 ? t.b : t.a;
-}
-
-// Every channel of every texel within `tolerance`; reports the worst texel and a few others.
-void ExpectNear(const Image& gpu, const Image& reference, double tolerance, const std::string& what)
-{
-    ASSERT_EQ(gpu.width, reference.width);
-    ASSERT_EQ(gpu.height, reference.height);
-    double worst = 0;
-    std::string worstAt, samples;
-    int failures = 0;
-    for (int y = 0; y < gpu.height; ++y) {
-        for (int x = 0; x < gpu.width; ++x) {
-            for (int c = 0; c < 4; ++c) {
-                const double g = Channel(gpu.at(x, y), c), r = Channel(reference.at(x, y), c);
-                const double error = std::isfinite(g) ? std::abs(g - r) : INFINITY;
-                const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")." + "rgba"[c] + " gpu " +
-                                       std::to_string(g) + " reference " + std::to_string(r);
-                if (error > worst) {
-                    worst = error;
-                    worstAt = at;
-                }
-                if (error > tolerance && ++failures <= 6)
-                    samples += "\n  " + at;
-            }
-        }
-    }
-    EXPECT_EQ(failures, 0) << what << ": " << failures << " values off by more than " << tolerance << ", worst "
-                           << worst << " at " << worstAt << samples;
-}
+using cpuimage::ExpectNear;
 
 // ---- Mask pass ------------------------------------------------------------------------------
 

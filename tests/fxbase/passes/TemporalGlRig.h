@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GlTest.h"
+#include "ImageComparison.h"
 #include "TemporalReference.h"
 
 #include "fxpass/PassProgram.h"
@@ -27,8 +28,7 @@ ffglex::FFGLFBO MakeTexture(const Image& image, GLenum format = GL_RGBA32F);
 void Fill(TargetPair& pair, const Image& image);
 Image Read(const ffglex::FFGLFBO& target);
 
-// Every channel of every texel within `tolerance`; reports the worst texel and a few others.
-void ExpectNear(const Image& gpu, const Image& reference, double tolerance, const std::string& what);
+using cpuimage::ExpectNear;
 
 // A deterministic value in [0, 1) for fixtures.
 double Hash(int x, int y, int salt);
