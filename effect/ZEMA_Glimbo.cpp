@@ -19,5 +19,7 @@ ZEMA_Glimbo::ZEMA_Glimbo()
     AddParam(ParamRange::Create("Hue", 0.66f, {0.0f, 1.0f}));
     AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
+    // finish() relights through vol3D, which does nothing at Volume_3D 0.
+    AddLookSwitch("Volume_3D");
     Setup(glimboshaders::glimbo, kStudio3D, kAutoMaterialRow, kDefaultScope);
 }

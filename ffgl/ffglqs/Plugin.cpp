@@ -3,6 +3,7 @@
 #include "ffgl/FFGLGlew.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,15 +92,21 @@ void Plugin::SetParamDisplayName(unsigned index, std::string displayName, bool n
         params[index]->SetDisplayName(std::move(displayName));
 }
 
-std::string Plugin::BuildFragmentText(const std::string& code) const
+std::string Plugin::BuildFragmentText(const std::string& code, const std::vector<std::string>& zeroed) const
 {
     std::string text = fragmentHeader;
     if (!text.empty() && text.back() != '\n')
         text += '\n';
     for (const auto& param : params) {
         const bool isBool = param->GetType() == FF_TYPE_BOOLEAN || param->GetType() == FF_TYPE_EVENT;
-        text += isBool ? "uniform bool " : "uniform float ";
+        const bool isZeroed = std::find(zeroed.begin(), zeroed.end(), param->GetName()) != zeroed.end();
+        if (isZeroed)
+            text += isBool ? "const bool " : "const float ";
+        else
+            text += isBool ? "uniform bool " : "uniform float ";
         text += param->GetName();
+        if (isZeroed)
+            text += isBool ? " = false" : " = 0.0";
         text += ";\n";
     }
     text += code;

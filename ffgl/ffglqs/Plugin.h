@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ffglqs {
 
@@ -32,9 +33,14 @@ public:
     // The set-code operation: the effect's code that follows the header and the
     // parameter uniforms.
     void SetFragmentShader(std::string code) { fragmentCode = std::move(code); }
-    // Header, one uniform declaration per parameter in index order, then `code`.
-    std::string BuildFragmentText(const std::string& code) const;
-    std::string GetMainFragmentText() const { return BuildFragmentText(fragmentCode); }
+    // Header, one uniform declaration per parameter in index order, then `code`. The
+    // parameters named in `zeroed` are declared as constants 0 (false) instead of uniforms:
+    // in a program built so, the compiler drops whatever they leave switched off.
+    std::string BuildFragmentText(const std::string& code, const std::vector<std::string>& zeroed = {}) const;
+    std::string GetMainFragmentText(const std::vector<std::string>& zeroed = {}) const
+    {
+        return BuildFragmentText(fragmentCode, zeroed);
+    }
     const std::string& GetVertexText() const { return vertexText; }
 
     // Uniforms every program built from the effect's code receives; any program will do.

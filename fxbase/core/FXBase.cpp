@@ -46,6 +46,11 @@ void FXBase::EnableHistory(int echoCount, float echoScale, float echoInterval)
     config.echoInterval = echoInterval;
 }
 
+void FXBase::AddLookSwitch(std::string paramName)
+{
+    config.lookSwitches.push_back(std::move(paramName));
+}
+
 std::string FXBase::PreludeText()
 {
     // The common section, then the looks the wrapper uses, then the brand kit.
@@ -57,6 +62,15 @@ void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMater
     config.studio3D = studio3D;
     config.autoMaterialRow = std::clamp(autoMaterialRow, 0, 9);
     AddFrameworkParams(*this, config, studio3D, defaultScope);
+    if (studio3D)
+        config.lookSwitches.emplace_back(fxparam::kStudio3D);
+    if (config.motionParamsPresent)
+        config.lookSwitches.emplace_back(fxparam::kMotionMode);
+    // A name no parameter has would compile out nothing and only cost a second program.
+    auto& switches = config.lookSwitches;
+    switches.erase(std::remove_if(switches.begin(), switches.end(),
+                                  [this](const std::string& name) { return FindParam(name.c_str()) == nullptr; }),
+                   switches.end());
 
     fx::ShaderAssemblyInputs in;
     in.effectSource = effectSource;
@@ -117,6 +131,11 @@ FFResult FXBase::Init()
         return FF_FAIL;
     // The kit has linked the main program before Init.
     mainUniforms.Resolve(shader, kEffectUniforms);
+    if (!config.lookSwitches.empty()) {
+        if (!restingMain.Compile(GetVertexText(), GetMainFragmentText(config.lookSwitches), "main, looks at rest"))
+            return FF_FAIL;
+        restingUniforms.Resolve(restingMain, kEffectUniforms);
+    }
     return FF_SUCCESS;
 }
 
@@ -125,6 +144,8 @@ void FXBase::Clean()
     for (fx::PassProgram& program : programs)
         program.Release();
     mainUniforms.Clear();
+    restingMain.FreeGLResources();
+    restingUniforms.Clear();
     fields.Release();
     stabilisedInput.Release();
     reveal.Release();

@@ -39,6 +39,12 @@ protected:
     void EnableState(float scale = 1.0f, int iterations = 1);
     // The echo count is clamped to 1..4: the ring has four slots.
     void EnableHistory(int echoCount, float echoScale = 0.5f, float echoInterval = 0.1f);
+    // Names a parameter of the effect whose value 0 leaves a look off entirely: the code
+    // it drives tests it before doing anything. While every such switch is 0 the main pass
+    // runs a variant of its program that declares them as constants, so the compiler drops
+    // those looks instead of stepping around them on every pixel. Setup adds the
+    // framework's own, Studio_3D and Motion_Mode.
+    void AddLookSwitch(std::string paramName);
 
     // Appends the framework parameters and assembles the shader texts. Called once, last
     // in the derived constructor.
@@ -72,6 +78,8 @@ private:
     // Where the main pass of this frame draws, with its target made ready.
     fx::MainPassTarget RouteMainPass(float renderScale, const fx::ScaledOutput& scaled);
     void RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec2f maxUV);
+    // True while every look switch is 0: the main pass then runs restingMain.
+    bool LooksAtRest() const;
     // The "debris" stage: simulates, captures and draws the final picture into the host
     // framebuffer.
     void RunDebris(const GLint hostViewport[4]);
@@ -83,6 +91,10 @@ private:
     FrameworkProgramSet programs;
     // The main program's locations of the framework's uniforms, found once in Init.
     fx::UniformLocations mainUniforms;
+    // The main program with the look switches as constants 0, and its locations; not
+    // built when the effect has no switch.
+    ffglex::FFGLShader restingMain;
+    fx::UniformLocations restingUniforms;
     FieldTargets fields;
     TargetPair stabilisedInput;
     TargetPair reveal;

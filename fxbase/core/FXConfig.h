@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct FXConfig {
     static constexpr int kMaxEchoCount = 4; // the echo ring has four slots
@@ -12,6 +13,9 @@ struct FXConfig {
     bool motionFieldEnabled = false;  // set by Setup when it adds the motion parameters
     bool motionParamsPresent = false; // the framework's own Motion_Mode, Motion, ...
     bool studio3D = false;            // Setup's studio 3D flag
+    // Parameters whose value 0 leaves a look of the main pass off entirely: registered
+    // ones only, the framework's own added by Setup.
+    std::vector<std::string> lookSwitches;
 
     bool preEnabled = false;
     float preScale = 0.5f;

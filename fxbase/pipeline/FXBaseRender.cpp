@@ -253,15 +253,37 @@ void FXBase::RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec
         intermediate->ClearToTransparent();
         in.targetResolution = fx::Size{intermediate->GetWidth(), intermediate->GetHeight()};
     }
-    MainPassBinding binding(mainUniforms, in);
-    MemoryMainPassBinding memoryBinding(mainUniforms, config, memory, pipeline, GetHostTime());
+    // The kit bound the full program and sent it the frame's uniforms; the resting one
+    // gets the same here.
+    const bool resting = LooksAtRest();
+    const ffglex::FFGLShader& program = resting ? restingMain : shader;
+    const fx::UniformLocations& uniforms = resting ? restingUniforms : mainUniforms;
+    std::optional<ffglex::ScopedShaderBinding> restingBinding;
+    if (resting) {
+        restingBinding.emplace(restingMain.GetGLID());
+        SendDefaultUniforms(restingMain);
+        SendParams(restingMain);
+    }
+    MainPassBinding binding(uniforms, in);
+    MemoryMainPassBinding memoryBinding(uniforms, config, memory, pipeline, GetHostTime());
     if (config.brandingEnabled)
-        OnBindMain(shader.GetGLID());
+        OnBindMain(program.GetGLID());
     OnBeforeMain();
     quad.Draw();
     OnAfterMain();
     if (config.brandingEnabled)
         OnUnbindMain();
+}
+
+bool FXBase::LooksAtRest() const
+{
+    if (!restingMain.IsReady())
+        return false;
+    // Exactly 0: a look may start at any value above it.
+    for (const std::string& name : config.lookSwitches)
+        if (ReadParam(name.c_str()).value_or(0.0f) != 0.0f)
+            return false;
+    return true;
 }
 
 void FXBase::RunDebris(const GLint hostViewport[4])

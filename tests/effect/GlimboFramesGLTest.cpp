@@ -592,6 +592,46 @@ TEST_F(GlimboFrames, EveryFrameIsValidPremultipliedColour)
         Draw();
 }
 
+// ---- looks switched off ------------------------------------------------------------------------
+
+// While Studio 3D, Volume 3D and Motion Mode are all 0 the main pass runs a program built
+// without the looks they switch on. A switch just above 0 where its look still does
+// nothing brings the full program back: nobody may see which one drew a frame, also when
+// the switch goes back and forth between frames. The marks are all on, with some relief
+// of the mask field's temporal smoothing, so that every part of the effect shows.
+TEST_F(GlimboFrames, SwitchedOffLooksDrawTheSameWhicheverProgramRuns)
+{
+    const std::vector<std::pair<const char*, float>> marks = {
+        {"Stars", 1.0f}, {"Lines", 1.0f}, {"Scribble", 1.0f}, {"Edge_Smooth", 0.5f}};
+    constexpr int kFrames = 6;
+    Start(marks);
+    std::vector<Frame> resting;
+    for (int i = 0; i < kFrames; ++i)
+        resting.push_back(Draw());
+
+    // The looks start above 0.001; Motion Mode "Motion" with Motion 0 reveals nothing.
+    const struct {
+        const char* name;
+        float onValue;
+        std::vector<std::pair<const char*, float>> also;
+    } switches[] = {
+        {"Studio_3D", 0.0005f, {}},
+        {"Volume_3D", 0.0005f, {}},
+        {"Motion_Mode", 1.0f, {{"Motion", 0.0f}}},
+    };
+    for (const auto& sw : switches) {
+        Start(marks);
+        Set(sw.also);
+        for (int i = 0; i < kFrames; ++i) {
+            Set({{sw.name, i % 2 == 0 ? sw.onValue : 0.0f}});
+            const std::vector<std::pair<int, int>> changed = Changed(Draw(), resting[i]);
+            EXPECT_TRUE(changed.empty()) << sw.name << " " << (i % 2 == 0 ? "just on" : "0") << ", frame " << i << ": "
+                                         << changed.size() << " pixels differ, the first at " << changed.front().first
+                                         << ", " << changed.front().second;
+        }
+    }
+}
+
 // ---- picture inside a larger texture --------------------------------------------------------------
 
 TEST_F(GlimboFrames, PictureInALargerTextureDrawsAsATightOne)
