@@ -21,7 +21,7 @@ struct DebrisPrograms {
     const fx::PassProgram& simulation;   // DebrisSimulationProgram()
     const fx::PassProgram& atlasCapture; // AtlasCaptureProgram()
     const fx::PassProgram& cull;         // DebrisCullProgram()
-    const fx::PassProgram& render;       // DebrisRenderProgram()
+    const DebrisRenderPrograms& render;  // DebrisRenderProgram(variant), by variant
 };
 
 // One whole debris frame. Expects this frame's main-pass output in targets.Fx() and the

@@ -22,14 +22,19 @@ void SetRenderUniforms(const fx::PassProgram& program, const DebrisFrameValues& 
     program.Set(DebrisRenderUniform::MQuant, m.quant);
     program.Set(DebrisRenderUniform::MFlutA, m.flutA);
     program.Set(DebrisRenderUniform::MFlutW, m.flutW);
-    program.Set(DebrisRenderUniform::MShape, m.shape);
 }
 
 } // namespace
 
-void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
-                  const DebrisTargets& targets, const GLint viewport[4])
+int DebrisRenderVariant(int shape)
 {
+    return shape >= 0 && shape < kDebrisRenderVariants - 1 ? shape : kDebrisRenderVariants - 1;
+}
+
+void RenderDebris(const DebrisFrameValues& values, const DebrisRenderPrograms& programs,
+                  const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets, const GLint viewport[4])
+{
+    const fx::PassProgram& program = *programs[size_t(DebrisRenderVariant(values.material.shape))];
     ffglex::ScopedViewport hostViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     ffglex::ScopedShaderBinding binding(program.GetGLID());
     ffglex::ScopedTextureUnitBinding fx(0, targets.Fx().GetTextureID());
@@ -48,12 +53,26 @@ void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& progra
     quad.Draw();
 }
 
-const fx::PassProgramText& DebrisRenderProgram()
+const fx::PassProgramText& DebrisRenderProgram(int variant)
 {
-    static const fx::PassProgramText text{"debris render",
-                                          fx::VertexStage::Pass,
-                                          {debrisshaders::DebrisShared, debrisshaders::DebrisReach},
-                                          debrisshaders::DebrisRenderPass,
-                                          kDebrisRenderUniforms};
-    return text;
+    // The shape constant is the last piece before the pass's own text, which reads mShape.
+    static const std::array<fx::PassProgramText, kDebrisRenderVariants> texts = [] {
+        static const char* const names[kDebrisRenderVariants] = {
+            "debris render (fragment)", "debris render (polygon)", "debris render (leaf)",
+            "debris render (droplet)",  "debris render (gas)",     "debris render (light)",
+            "debris render (spark)",    "debris render (grain)",   "debris render (pixel block)"};
+        static const char* const shapeLines[kDebrisRenderVariants] = {
+            "const int mShape = 0;\n", "const int mShape = 1;\n", "const int mShape = 2;\n",
+            "const int mShape = 3;\n", "const int mShape = 4;\n", "const int mShape = 5;\n",
+            "const int mShape = 6;\n", "const int mShape = 7;\n", "const int mShape = 8;\n"};
+        std::array<fx::PassProgramText, kDebrisRenderVariants> built;
+        for (int v = 0; v < kDebrisRenderVariants; ++v)
+            built[size_t(v)] = {names[v],
+                                fx::VertexStage::Pass,
+                                {debrisshaders::DebrisShared, debrisshaders::DebrisReach, shapeLines[v]},
+                                debrisshaders::DebrisRenderPass,
+                                kDebrisRenderUniforms};
+        return built;
+    }();
+    return texts[size_t(DebrisRenderVariant(variant))];
 }

@@ -8,8 +8,8 @@
 // test below at any pixel of the tile, so the others, which would be skipped here anyway,
 // are not even read. A cheap reach test on three state fetches still rejects the listed
 // pieces that miss this pixel before anything else is read.
-// Follows DebrisShared.glsl (the hash and the atlas layout) and DebrisReach.glsl (the reach
-// rule); the registry puts them first.
+// Follows DebrisShared.glsl (the hash and the atlas layout), DebrisReach.glsl (the reach
+// rule) and the line that sets mShape; the registry puts them first.
 
 uniform sampler2D fxTex;     // this frame's effect output, premultiplied
 uniform sampler2D atlasTex;  // 12 x 8 tiles of 32 x 32, premultiplied
@@ -29,8 +29,8 @@ uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
-uniform int mShape;          // 0 fragment, 1 polygon, 2 leaf, 3 droplet, 4 gas, 5 light,
-                             // 6 spark, 7 grain, anything else pixel block
+// mShape, a constant of each program built from this text (one per shape): 0 fragment,
+// 1 polygon, 2 leaf, 3 droplet, 4 gas, 5 light, 6 spark, 7 grain, anything else pixel block.
 
 in vec2 uv;
 out vec4 fragColor;

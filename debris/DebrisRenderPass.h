@@ -10,6 +10,8 @@
 
 #include <GL/glew.h>
 
+#include <array>
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class DebrisRenderUniform {
     FxTex,
@@ -30,18 +32,28 @@ enum class DebrisRenderUniform {
     MQuant,
     MFlutA,
     MFlutW,
-    MShape,
     Count
 };
 inline constexpr auto kDebrisRenderUniforms = fx::UniformNames<DebrisRenderUniform>(
     "fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "tileTex", "aspect", "ptime", "mLife", "lastDt",
-    "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW", "mShape");
+    "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW");
+
+// The pass is built once per piece shape, with the shape as a constant: a pixel then runs
+// the code of its material's shape only, not every shape's code with all but one masked
+// off. Variant k draws shape k (0 fragment, 1 polygon, 2 leaf, 3 droplet, 4 gas, 5 light,
+// 6 spark, 7 grain); the last one, pixel blocks, draws every other shape value.
+inline constexpr int kDebrisRenderVariants = 9;
+int DebrisRenderVariant(int shape);
+
+// The built programs, indexed by variant.
+using DebrisRenderPrograms = std::array<const fx::PassProgram*, kDebrisRenderVariants>;
 
 // Draws the current state over targets.Fx() into the bound framebuffer, over `viewport`,
-// visiting at each pixel the pieces its tile lists in targets.Tiles() (CullDebris).
-void RenderDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
-                  const DebrisTargets& targets, const GLint viewport[4]);
+// visiting at each pixel the pieces its tile lists in targets.Tiles() (CullDebris), with
+// the program of the material's shape.
+void RenderDebris(const DebrisFrameValues& values, const DebrisRenderPrograms& programs,
+                  const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets, const GLint viewport[4]);
 
-// How the program is built (name, vertex stage, fragment text, uniforms): the framework
-// compiles it from this, and tests build the same program from it.
-const fx::PassProgramText& DebrisRenderProgram();
+// How the program of a variant is built (name, vertex stage, fragment text, uniforms): the
+// framework compiles it from this, and tests build the same program from it.
+const fx::PassProgramText& DebrisRenderProgram(int variant);

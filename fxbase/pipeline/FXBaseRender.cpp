@@ -301,9 +301,12 @@ void FXBase::RunDebris(const GLint hostViewport[4])
     inputs.maskField = fields.maskField.Current().GetTextureID();
     inputs.physicsField = fields.physics.Current().GetTextureID();
     inputs.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
+    DebrisRenderPrograms render;
+    for (int variant = 0; variant < kDebrisRenderVariants; ++variant)
+        render[size_t(variant)] = &Program(FrameworkProgram(int(FrameworkProgram::DebrisRenderFragment) + variant));
     const DebrisPrograms debrisPrograms{Program(FrameworkProgram::DebrisSimulation),
                                         Program(FrameworkProgram::AtlasCapture), Program(FrameworkProgram::DebrisCull),
-                                        Program(FrameworkProgram::DebrisRender)};
+                                        render};
     RunDebrisFrame(values, inputs, debrisPrograms, quad, debris, hostViewport);
 }
 

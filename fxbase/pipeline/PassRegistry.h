@@ -2,6 +2,7 @@
 // compiles them. Adding a pass is one row here plus its files.
 #pragma once
 
+#include "debris/DebrisRenderPass.h"
 #include "fxbase/core/FXConfig.h"
 #include "fxpass/PassProgram.h"
 
@@ -19,7 +20,17 @@ enum class FrameworkProgram : int {
     EchoCopy,
     Physics,
     DebrisSimulation,
-    DebrisRender,
+    // The debris rendering, one program per piece shape in variant order
+    // (DebrisRenderVariant): the first and the last here.
+    DebrisRenderFragment,
+    DebrisRenderPolygon,
+    DebrisRenderLeaf,
+    DebrisRenderDroplet,
+    DebrisRenderGas,
+    DebrisRenderLight,
+    DebrisRenderSpark,
+    DebrisRenderGrain,
+    DebrisRenderBlock,
     AtlasCapture,
     DebrisCull,
     InputStabiliser,
@@ -30,6 +41,9 @@ enum class FrameworkProgram : int {
 };
 
 constexpr int kFrameworkProgramCount = int(FrameworkProgram::Count);
+static_assert(int(FrameworkProgram::DebrisRenderBlock) - int(FrameworkProgram::DebrisRenderFragment) + 1 ==
+                  kDebrisRenderVariants,
+              "one registry row per debris render variant");
 
 struct FrameworkProgramRow {
     FrameworkProgram id;

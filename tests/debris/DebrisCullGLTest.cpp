@@ -344,7 +344,7 @@ TEST_F(DebrisCullTest, RenderingWithTheListsGivesThePictureOfVisitingEveryPiece)
         auto render = [&](const DebrisFrameValues& values) {
             host.Clear(0.3f, 0.1f, 0.9f, 1.0f);
             glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
-            RenderDebris(values, programs().render, programs().quad, targets, viewport);
+            RenderDebris(values, programs().renderVariants, programs().quad, targets, viewport);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             return ffglhost::ReadPixelsRGBAFloat(host.Id(), {0, 0, uint32_t(size[0]), uint32_t(size[1])});
         };

@@ -216,7 +216,7 @@ TEST_P(DebrisLookTest, EveryPixelIsWhatTheShapeLightAndFadeRulesGive)
     const GLint viewport[4] = {0, 0, kWidth, kHeight};
     glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
     CullDebris(values, programs().cull, programs().quad, targets);
-    RenderDebris(values, programs().render, programs().quad, targets, viewport);
+    RenderDebris(values, programs().renderVariants, programs().quad, targets, viewport);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const std::vector<float> out = ffglhost::ReadPixelsRGBAFloat(host.Id(), {0, 0, kWidth, kHeight});
 

@@ -92,7 +92,7 @@ public:
         const GLint viewport[4] = {0, 0, GLint(host.Width()), GLint(host.Height())};
         glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
         CullDebris(values, programs.cull, programs.quad, targets);
-        RenderDebris(values, programs.render, programs.quad, targets, viewport);
+        RenderDebris(values, programs.renderVariants, programs.quad, targets, viewport);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         Image out(int(host.Width()), int(host.Height()));
         out.rgba = ffglhost::ReadPixelsRGBAFloat(host.Id(), {0, 0, host.Width(), host.Height()});

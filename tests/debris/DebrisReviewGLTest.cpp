@@ -181,7 +181,7 @@ TEST_F(DebrisReviewTest, EveryMaterialLeavesAPictureForReview)
 
             glBindFramebuffer(GL_FRAMEBUFFER, host.Id());
             CullDebris(values, programs().cull, programs().quad, targets);
-            RenderDebris(values, programs().render, programs().quad, targets, viewport);
+            RenderDebris(values, programs().renderVariants, programs().quad, targets, viewport);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             const std::vector<float> out = ffglhost::ReadPixelsRGBAFloat(host.Id(), {0, 0, kWidth, kHeight});
             // Frames 1 and 2 on top, 3 and 4 below (rows run bottom to top).

@@ -16,8 +16,11 @@ const Programs& SharedPrograms()
     static Programs* programs = [] {
         auto* p = new Programs;
         p->ok = p->simulation.Compile(DebrisSimulationProgram()) && p->atlasCapture.Compile(AtlasCaptureProgram()) &&
-                p->cull.Compile(DebrisCullProgram()) && p->render.Compile(DebrisRenderProgram()) &&
-                p->quad.Initialise();
+                p->cull.Compile(DebrisCullProgram()) && p->quad.Initialise();
+        for (int variant = 0; variant < kDebrisRenderVariants; ++variant) {
+            p->ok = p->ok && p->render[size_t(variant)].Compile(DebrisRenderProgram(variant));
+            p->renderVariants[size_t(variant)] = &p->render[size_t(variant)];
+        }
         return p;
     }();
     return *programs;

@@ -25,11 +25,12 @@ struct Programs {
     fx::PassProgram simulation;
     fx::PassProgram atlasCapture;
     fx::PassProgram cull;
-    fx::PassProgram render;
+    std::array<fx::PassProgram, kDebrisRenderVariants> render; // by variant
+    DebrisRenderPrograms renderVariants{};                     // pointers into render
     ffglex::FFGLScreenQuad quad;
     bool ok = false;
 
-    DebrisPrograms View() const { return {simulation, atlasCapture, cull, render}; }
+    DebrisPrograms View() const { return {simulation, atlasCapture, cull, renderVariants}; }
 };
 const Programs& SharedPrograms();
 

@@ -2,6 +2,7 @@
 // the values one debris frame sends to its passes.
 #include "debris/DebrisFrameValues.h"
 #include "debris/DebrisMaterial.h"
+#include "debris/DebrisRenderPass.h"
 #include "DebrisReference.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,19 @@ TEST(DebrisMaterialTest, AutoInTheEffectIsLeafPaper)
 }
 
 // ---- Per-frame values --------------------------------------------------------------------
+
+// Each shape draws with the program built for it; every value the shader would draw as a
+// pixel block (anything but 0 to 7) draws with the pixel-block program.
+TEST(DebrisMaterialTest, EveryShapeValueHasTheRenderProgramThatDrawsIt)
+{
+    const struct {
+        int shape, variant;
+    } cases[] = {{0, 0}, {3, 3}, {7, 7}, {8, 8}, {9, 8}, {-1, 8}, {1000, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DebrisRenderVariant(c.shape), c.variant) << "shape " << c.shape;
+    for (const DebrisMaterial& material : DebrisMaterials())
+        EXPECT_EQ(DebrisRenderVariant(material.shape), material.shape) << material.name;
+}
 
 TEST(DebrisFrameValuesTest, AspectComesFromTheFxTargetWithAFallbackForNoHeight)
 {

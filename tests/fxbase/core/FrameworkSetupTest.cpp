@@ -162,13 +162,15 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
     using P = FrameworkProgram;
     FXConfig defaults; // no motion parameters: no motion program
     EXPECT_EQ(ProgramsToCompile(defaults),
-              (std::vector<P>{P::Mask, P::Blur, P::Physics, P::DebrisSimulation, P::DebrisRender, P::AtlasCapture,
-                              P::DebrisCull, P::InputStabiliser, P::Smoothing, P::Reveal, P::Copy}));
+              (std::vector<P>{P::Mask, P::Blur, P::Physics, P::DebrisSimulation, P::DebrisRenderFragment,
+                              P::DebrisRenderPolygon, P::DebrisRenderLeaf, P::DebrisRenderDroplet, P::DebrisRenderGas,
+                              P::DebrisRenderLight, P::DebrisRenderSpark, P::DebrisRenderGrain, P::DebrisRenderBlock,
+                              P::AtlasCapture, P::DebrisCull, P::InputStabiliser, P::Smoothing, P::Reveal, P::Copy}));
 
-    // As in the plug-in's own effect: twelve programs.
+    // As in the plug-in's own effect: twenty programs, nine of them the debris render variants.
     FXConfig withMotion;
     withMotion.motionFieldEnabled = true;
-    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 12u);
+    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 20u);
     EXPECT_EQ(ProgramsToCompile(withMotion)[2], P::Motion);
 
     FXConfig everything = withMotion;

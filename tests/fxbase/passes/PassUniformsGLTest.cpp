@@ -53,9 +53,18 @@ void ExpectListedNamesActive(const fx::PassProgram& program, fx::UniformList lis
 
 class PassUniforms : public testsupport::GlTest {};
 
+bool IsDebrisRenderVariant(FrameworkProgram id)
+{
+    return int(id) >= int(FrameworkProgram::DebrisRenderFragment) &&
+           int(id) <= int(FrameworkProgram::DebrisRenderBlock);
+}
+
 TEST_F(PassUniforms, EveryListedNameIsAUniformOfItsProgram)
 {
     EverythingEffect effect;
+    // A debris render variant reads only its own shape's uniforms; each listed name must be
+    // read by one of them at least.
+    std::set<std::string> readByARenderVariant;
     for (const FrameworkProgramRow& row : FrameworkProgramRows()) {
         SCOPED_TRACE(row.text.name);
         fx::PassProgram program;
@@ -66,6 +75,15 @@ TEST_F(PassUniforms, EveryListedNameIsAUniformOfItsProgram)
         if (row.text.vertex == fx::VertexStage::Pass) {
             fragment = fx::FragmentText(row.text);
             ASSERT_TRUE(program.Compile(row.text));
+            if (IsDebrisRenderVariant(row.id)) {
+                for (size_t i = 0; i < row.text.uniforms.count; ++i) {
+                    const std::string name = row.text.uniforms.names[i];
+                    if (program.Shader().FindUniform(name.c_str()) >= 0)
+                        readByARenderVariant.insert(name);
+                    else
+                        unusedHere.insert(name);
+                }
+            }
         } else {
             const std::string& assembled =
                 row.id == FrameworkProgram::State ? effect.GetStatePassText() : effect.GetPrePassText();
@@ -76,6 +94,8 @@ TEST_F(PassUniforms, EveryListedNameIsAUniformOfItsProgram)
         ExpectListedNamesActive(program, row.text.uniforms, fragment, unusedHere);
         program.Release();
     }
+    for (const char* name : kDebrisRenderUniforms)
+        EXPECT_EQ(readByARenderVariant.count(name), 1u) << name << " is read by no debris render variant";
 
     SCOPED_TRACE("main");
     fx::PassProgram main;
