@@ -74,16 +74,24 @@ void main()
     vec3 glowF = vec3(0.0);
     vec3 glowB = vec3(0.0);
 
-    // The environment around this pixel is the same for every piece: read it once, and
-    // only when a piece reaches the pixel.
-    bool haveEnv = false;
-    vec3 env = vec3(0.0);
-    vec4 floorTexel = vec4(0.0);
-
     // The tile's list: bit b of word w stands for piece kTileListBits x w + b. Pixel centres
     // lie inside [0, 1], so the clamp only guards the last row and column.
     ivec2 tiles = textureSize(tileTex, 0);
     vec4 list = texelFetch(tileTex, clamp(ivec2(uv * vec2(tiles)), ivec2(0), tiles - 1), 0);
+
+    // The environment around this pixel is the same for every piece: read once, before the
+    // pieces, wherever the tile lists any. Read inside the loop it would be read again for
+    // every piece where pixels are shaded in lock step and one of them already has it.
+    vec3 env = vec3(0.0);
+    vec4 floorTexel = vec4(0.0);
+    if (any(notEqual(list, vec4(0.0)))) {
+        vec2 ox = vec2(0.05 / aspect, 0.0);
+        vec2 oy = vec2(0.0, 0.05);
+        vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy)
+                  + texture(fxTex, uv - oy);
+        env = unpm(envS / 4.0, vec3(0.0)) * min(envS.a / 4.0 + 0.15, 1.0);
+        floorTexel = texture(fxTex, vec2(uv.x, 0.04));
+    }
     for (int w = 0; w < kTileListWords; ++w) {
         uint pending = uint(list[w]);
         while (pending != 0u) {
@@ -120,16 +128,6 @@ void main()
 
             if (!inReach || life <= 0.0)
                 continue;
-
-            if (!haveEnv) {
-                vec2 ox = vec2(0.05 / aspect, 0.0);
-                vec2 oy = vec2(0.0, 0.05);
-                vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy)
-                          + texture(fxTex, uv - oy);
-                env = unpm(envS / 4.0, vec3(0.0)) * min(envS.a / 4.0 + 0.15, 1.0);
-                floorTexel = texture(fxTex, vec2(uv.x, 0.04));
-                haveEnv = true;
-            }
 
             float age = (1.0 - life) * mLife;
             float ph = s2.g;
