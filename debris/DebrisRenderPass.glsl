@@ -92,9 +92,10 @@ void main()
         env = unpm(envS / 4.0, vec3(0.0)) * min(envS.a / 4.0 + 0.15, 1.0);
         floorTexel = texture(fxTex, vec2(uv.x, 0.04));
     }
-    // One loop over the whole list, word after word, rather than a loop per word: where
-    // pixels are shaded in lock step, every loop runs its body at least once, masked off,
-    // even when it has nothing to visit.
+    // One loop over the whole list, word after word, rather than a loop per word inside a
+    // loop over the words: the same pieces in the same order, but the nested form (its outer
+    // loop unrolled into four copies of all the shading) drew a third slower on a software
+    // renderer.
     uvec4 pending = uvec4(list);
     while (any(notEqual(pending, uvec4(0u)))) {
         int w = pending.x != 0u ? 0 : pending.y != 0u ? 1 : pending.z != 0u ? 2 : 3;
