@@ -1,5 +1,7 @@
 #include "fxbase/passes/PhysicsPass.h"
 
+#include "fxbase/passes/PhysicsQuietPass.h"
+
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 
 namespace {
@@ -12,6 +14,7 @@ static_assert(1.0f / float(fx::kFieldWidth) == fx::kFieldTexelX, "fieldTexel.x m
 constexpr GLuint kFieldUnit = 0;
 constexpr GLuint kPhysicsUnit = 1;
 constexpr GLuint kSpringUnit = 2;
+constexpr GLuint kQuietUnit = 3;
 
 // Writes the next members of both pairs in one draw (colour attachments 0 and 1 of the
 // framebuffer for the next index).
@@ -27,9 +30,12 @@ void RunPhysicsPass(const PhysicsInputs& in, float warm, const fx::PassProgram& 
     ffglex::ScopedTextureUnitBinding field(kFieldUnit, in.maskField);
     ffglex::ScopedTextureUnitBinding past(kPhysicsUnit, physics.Current().GetTextureID());
     ffglex::ScopedTextureUnitBinding springPast(kSpringUnit, spring.Current().GetTextureID());
+    ffglex::ScopedTextureUnitBinding quiet(kQuietUnit, own.QuietBlocks().GetTextureID());
     program.Set(PhysicsUniform::FieldTex, int(kFieldUnit));
     program.Set(PhysicsUniform::PhysTex, int(kPhysicsUnit));
     program.Set(PhysicsUniform::PhysVTex, int(kSpringUnit));
+    program.Set(PhysicsUniform::QuietTex, int(kQuietUnit));
+    program.Set(PhysicsUniform::QuietBlock, kQuietBlock);
     program.Set(PhysicsUniform::FieldTexel, texel.x, texel.y);
     program.Set(PhysicsUniform::Dt, in.dt);
     program.Set(PhysicsUniform::Warm, warm);
@@ -40,13 +46,15 @@ void RunPhysicsPass(const PhysicsInputs& in, float warm, const fx::PassProgram& 
 } // namespace
 
 bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                      const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring,
-                      const PhysicsTargets& own)
+                      const fx::PassProgram& quietProgram, const ffglex::FFGLScreenQuad& quad, TargetPair& physics,
+                      TargetPair& spring, const PhysicsTargets& own)
 {
     if (!physics.IsComplete() || !spring.IsComplete() || physics.CurrentIndex() != spring.CurrentIndex() ||
         !own.Serves(physics, spring))
         return false;
     const float warm = warmUp > 0 ? 0.0f : 1.0f;
+    RunPhysicsQuietPass(in.maskField, spring.Current().GetTextureID(), kQuietBlock, quietProgram, quad,
+                        own.QuietBlocks());
     RunPhysicsPass(in, warm, program, quad, physics, spring, own);
     physics.Flip();
     spring.Flip();

@@ -7,10 +7,14 @@
 //   physicsOut: rg body velocity,   ba spring displacement
 //   springOut:  rg spring velocity, b/a this frame's mask field g/a
 // The spring field's b/a are next frame's "previous signal" for the temporal derivative.
+//
+// Follows PhysicsWindow.glsl (the window's size); the registry puts it first.
 
 uniform sampler2D fieldTex;  // mask field: r mask, g small blur, b large blur, a luma
 uniform sampler2D physTex;   // last physics field
 uniform sampler2D physVTex;  // last spring field
+uniform sampler2D quietTex;  // per block of field texels, 1 where the window reads only zero
+uniform int quietBlock;      // (PhysicsQuietPass.glsl)
 uniform vec2 fieldTexel;     // one field texel in uv
 uniform float dt;            // frame step in seconds, 1/240 .. 1/15
 uniform float warm;          // 0 during the cold frames after the fields were created
@@ -24,8 +28,6 @@ layout(location = 1) out vec4 springOut;
 // body), with some luma so that motion inside a solid silhouette still registers.
 const vec2 kSignalWeights = vec2(0.75, 0.25);  // applied to (g, a)
 
-const int kWindowRadius = 2;        // 5 x 5 window...
-const float kWindowSpacing = 1.5;   // ...1.5 texels apart
 const float kWindowFalloff = 0.25;  // weight exp(-(i^2 + j^2) * falloff)
 const float kRegularisation = 0.02;     // lambda = 0.02 tr + 0.001: keeps edges (one
 const float kRegularisationFloor = 0.001; // strong gradient direction) well posed
@@ -70,20 +72,25 @@ vec2 opticalFlow(out float trace)
 {
     vec2 e = fieldTexel;
     float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
-    for (int j = -kWindowRadius; j <= kWindowRadius; ++j) {
-        for (int i = -kWindowRadius; i <= kWindowRadius; ++i) {
-            vec2 q = uv + vec2(float(i), float(j)) * e * kWindowSpacing;
-            // Central differences, in signal units per uv.
-            vec2 g = vec2(signalAt(q + vec2(e.x, 0.0)) - signalAt(q - vec2(e.x, 0.0)),
-                          signalAt(q + vec2(0.0, e.y)) - signalAt(q - vec2(0.0, e.y)))
-                   / (2.0 * e);
-            float t = (signalAt(q) - previousSignalAt(q)) / dt;
-            float w = exp(-float(i * i + j * j) * kWindowFalloff);
-            sxx += g.x * g.x * w;
-            sxy += g.x * g.y * w;
-            syy += g.y * g.y * w;
-            sxt += g.x * t * w;
-            syt += g.y * t * w;
+    // In a quiet block every difference below is exactly zero and so is every sum: they
+    // keep their zeros unread, and the solve after the window gives what it always gives.
+    bool quiet = texelFetch(quietTex, ivec2(gl_FragCoord.xy) / quietBlock, 0).r > 0.5;
+    if (!quiet) {
+        for (int j = -kWindowRadius; j <= kWindowRadius; ++j) {
+            for (int i = -kWindowRadius; i <= kWindowRadius; ++i) {
+                vec2 q = uv + vec2(float(i), float(j)) * e * kWindowSpacing;
+                // Central differences, in signal units per uv.
+                vec2 g = vec2(signalAt(q + vec2(e.x, 0.0)) - signalAt(q - vec2(e.x, 0.0)),
+                              signalAt(q + vec2(0.0, e.y)) - signalAt(q - vec2(0.0, e.y)))
+                       / (2.0 * e);
+                float t = (signalAt(q) - previousSignalAt(q)) / dt;
+                float w = exp(-float(i * i + j * j) * kWindowFalloff);
+                sxx += g.x * g.x * w;
+                sxy += g.x * g.y * w;
+                syy += g.y * g.y * w;
+                sxt += g.x * t * w;
+                syt += g.y * t * w;
+            }
         }
     }
     trace = sxx + syy;

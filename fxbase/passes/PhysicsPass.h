@@ -10,9 +10,9 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
 // The pass's uniforms, named once; set through the enumerators.
-enum class PhysicsUniform { FieldTex, PhysTex, PhysVTex, FieldTexel, Dt, Warm, Inertia, Count };
-inline constexpr auto kPhysicsUniforms =
-    fx::UniformNames<PhysicsUniform>("fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia");
+enum class PhysicsUniform { FieldTex, PhysTex, PhysVTex, QuietTex, QuietBlock, FieldTexel, Dt, Warm, Inertia, Count };
+inline constexpr auto kPhysicsUniforms = fx::UniformNames<PhysicsUniform>(
+    "fieldTex", "physTex", "physVTex", "quietTex", "quietBlock", "fieldTexel", "dt", "warm", "inertia");
 
 namespace fx::physics {
 
@@ -36,21 +36,24 @@ struct PhysicsInputs {
     float inertia = fx::physics::kDefaultInertia;
 };
 
-// One draw evaluates the window once and writes both pairs' next members (through `own`'s
-// framebuffer for that index), reading the current ones; then both pairs flip together. The
-// pairs are created together (index 0) and only flipped here, so they always hold the same
-// frame.
+// The quiet-block pass (`quietProgram`, PhysicsQuietPass) marks where the flow window
+// would read only zero signal; then one draw evaluates the window once, where it has to,
+// and writes both pairs' next members (through `own`'s framebuffer for that index),
+// reading the current ones; then both pairs flip together. The pairs are created together
+// (index 0) and only flipped here, so they always hold the same frame.
 // `fieldTexel` is one texel of the pairs, whose size the mask field shares; at the field
 // width of 480 it is exactly the 1/480 the other passes send.
 // The pass runs cold (zero velocity and displacement, signal only) while `warmUp` is above
 // 0, and counts it down by one. Returns false, touching nothing, when a pair is incomplete
 // or `own` was not made for these pairs.
 [[nodiscard]] bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                                    const ffglex::FFGLScreenQuad& quad, TargetPair& physics, TargetPair& spring,
-                                    const PhysicsTargets& own);
+                                    const fx::PassProgram& quietProgram, const ffglex::FFGLScreenQuad& quad,
+                                    TargetPair& physics, TargetPair& spring, const PhysicsTargets& own);
 
 [[nodiscard]] inline bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                                           const ffglex::FFGLScreenQuad& quad, FieldTargets& targets)
+                                           const fx::PassProgram& quietProgram, const ffglex::FFGLScreenQuad& quad,
+                                           FieldTargets& targets)
 {
-    return RunPhysicsPasses(in, warmUp, program, quad, targets.physics, targets.spring, targets.physicsOwn);
+    return RunPhysicsPasses(in, warmUp, program, quietProgram, quad, targets.physics, targets.spring,
+                            targets.physicsOwn);
 }

@@ -6,7 +6,7 @@
 
 PhysicsTargets::PhysicsTargets(PhysicsTargets&& other) noexcept
     : framebuffers(std::exchange(other.framebuffers, {})), physicsTextures(std::exchange(other.physicsTextures, {})),
-      springTextures(std::exchange(other.springTextures, {}))
+      springTextures(std::exchange(other.springTextures, {})), quietBlocks(std::move(other.quietBlocks))
 {
 }
 
@@ -17,6 +17,7 @@ PhysicsTargets& PhysicsTargets::operator=(PhysicsTargets&& other) noexcept
         framebuffers = std::exchange(other.framebuffers, {});
         physicsTextures = std::exchange(other.physicsTextures, {});
         springTextures = std::exchange(other.springTextures, {});
+        quietBlocks = std::move(other.quietBlocks);
     }
     return *this;
 }
@@ -60,6 +61,12 @@ bool PhysicsTargets::Create(const TargetPair& physics, const TargetPair& spring)
             return false;
         }
     }
+    const fx::Size grid = QuietGrid({w, h});
+    if (!quietBlocks.Initialise(grid.width, grid.height, GL_RGBA8)) {
+        Release();
+        return false;
+    }
+    quietBlocks.ClearToTransparent();
     return true;
 }
 
@@ -68,13 +75,14 @@ void PhysicsTargets::Release()
     if (framebuffers[0] || framebuffers[1])
         glDeleteFramebuffers(2, framebuffers.data());
     framebuffers = {};
+    quietBlocks.Release();
     physicsTextures = {};
     springTextures = {};
 }
 
 bool PhysicsTargets::Serves(const TargetPair& physics, const TargetPair& spring) const
 {
-    if (!framebuffers[0] || !physics.IsComplete() || !spring.IsComplete())
+    if (!framebuffers[0] || !quietBlocks.IsReady() || !physics.IsComplete() || !spring.IsComplete())
         return false;
     for (int i = 0; i < 2; ++i)
         if (MemberTexture(physics, i) != physicsTextures[size_t(i)] ||

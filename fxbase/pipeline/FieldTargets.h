@@ -8,9 +8,19 @@
 
 #include <array>
 
-// The physics pass's framebuffers: for each index of the physics and spring pairs, one with
-// physics member i on colour attachment 0 and spring member i on 1, so that one pass
-// writes both pairs. Made for a given pair of pairs; remade with them.
+// Field texels per side of a quiet block of the physics pass (PhysicsQuietPass), and the
+// grid of blocks over a field, the last row and column cut short.
+inline constexpr int kQuietBlock = 8;
+constexpr fx::Size QuietGrid(fx::Size field)
+{
+    return {(field.width + kQuietBlock - 1) / kQuietBlock, (field.height + kQuietBlock - 1) / kQuietBlock};
+}
+
+// What the physics pass needs beside its pairs: for each index of the physics and spring
+// pairs, a framebuffer with physics member i on colour attachment 0 and spring member i on
+// 1, so that one pass writes both pairs; and its quiet blocks (RGBA8, QuietGrid of the
+// pairs' size), which start all 0, "not quiet". Made for a given pair of pairs; remade
+// with them.
 class PhysicsTargets {
 public:
     PhysicsTargets() = default;
@@ -29,11 +39,13 @@ public:
     bool Serves(const TargetPair& physics, const TargetPair& spring) const;
 
     GLuint Framebuffer(int index) const { return framebuffers[size_t(index)]; }
+    const ffglex::FFGLFBO& QuietBlocks() const { return quietBlocks; }
 
 private:
     std::array<GLuint, 2> framebuffers{};
     std::array<GLuint, 2> physicsTextures{};
     std::array<GLuint, 2> springTextures{};
+    ffglex::FFGLFBO quietBlocks;
 };
 
 struct FieldTargets {

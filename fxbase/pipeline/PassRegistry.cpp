@@ -13,6 +13,7 @@
 #include "fxbase/passes/MotionPass.h"
 #include "fxbase/passes/PassShaders.h"
 #include "fxbase/passes/PhysicsPass.h"
+#include "fxbase/passes/PhysicsQuietPass.h"
 #include "fxbase/passes/RevealPass.h"
 #include "fxbase/pipeline/EffectProgramUniforms.h"
 #include "shaders/FxShaders.h"
@@ -49,6 +50,7 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
     // The shared GLSL pieces (shaders/); debris rows bring their own.
     const char* const luma = fxshaders::luma_weights;
     const char* const picture = fxshaders::picture_read;
+    const char* const window = passshaders::PhysicsWindow; // the physics window's reach
     // Built on first use: the texts are constants of other translation units.
     static const std::array<FrameworkProgramRow, kFrameworkProgramCount> rows = {{
         {P::Mask, {"mask", VertexStage::Pass, {luma, picture}, passshaders::MaskPass, kMaskUniforms}, Always},
@@ -61,7 +63,10 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
         {P::EchoCopy,
          {"echo copy", VertexStage::Pass, {picture}, passshaders::EchoCapturePass, kEchoCaptureUniforms},
          EchoOn},
-        {P::Physics, {"physics", VertexStage::Pass, {}, passshaders::PhysicsPass, kPhysicsUniforms}, Always},
+        {P::PhysicsQuiet,
+         {"physics quiet blocks", VertexStage::Pass, {window}, passshaders::PhysicsQuietPass, kPhysicsQuietUniforms},
+         Always},
+        {P::Physics, {"physics", VertexStage::Pass, {window}, passshaders::PhysicsPass, kPhysicsUniforms}, Always},
         {P::DebrisSimulation, DebrisSimulationProgram(), Always},
         {P::DebrisRenderFragment, DebrisRenderProgram(0), Always},
         {P::DebrisRenderPolygon, DebrisRenderProgram(1), Always},

@@ -18,6 +18,7 @@ enum class FrameworkProgram : int {
     State,
     Pre,
     EchoCopy,
+    PhysicsQuiet,
     Physics,
     DebrisSimulation,
     // The debris rendering, one program per piece shape in variant order

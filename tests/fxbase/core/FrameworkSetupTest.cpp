@@ -161,16 +161,32 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
 {
     using P = FrameworkProgram;
     FXConfig defaults; // no motion parameters: no motion program
-    EXPECT_EQ(ProgramsToCompile(defaults),
-              (std::vector<P>{P::Mask, P::Blur, P::Physics, P::DebrisSimulation, P::DebrisRenderFragment,
-                              P::DebrisRenderPolygon, P::DebrisRenderLeaf, P::DebrisRenderDroplet, P::DebrisRenderGas,
-                              P::DebrisRenderLight, P::DebrisRenderSpark, P::DebrisRenderGrain, P::DebrisRenderBlock,
-                              P::AtlasCapture, P::DebrisCull, P::InputStabiliser, P::Smoothing, P::Reveal, P::Copy}));
+    EXPECT_EQ(ProgramsToCompile(defaults), (std::vector<P>{P::Mask,
+                                                           P::Blur,
+                                                           P::PhysicsQuiet,
+                                                           P::Physics,
+                                                           P::DebrisSimulation,
+                                                           P::DebrisRenderFragment,
+                                                           P::DebrisRenderPolygon,
+                                                           P::DebrisRenderLeaf,
+                                                           P::DebrisRenderDroplet,
+                                                           P::DebrisRenderGas,
+                                                           P::DebrisRenderLight,
+                                                           P::DebrisRenderSpark,
+                                                           P::DebrisRenderGrain,
+                                                           P::DebrisRenderBlock,
+                                                           P::AtlasCapture,
+                                                           P::DebrisCull,
+                                                           P::InputStabiliser,
+                                                           P::Smoothing,
+                                                           P::Reveal,
+                                                           P::Copy}));
 
-    // As in the plug-in's own effect: twenty programs, nine of them the debris render variants.
+    // As in the plug-in's own effect: twenty-one programs, nine of them the debris render
+    // variants.
     FXConfig withMotion;
     withMotion.motionFieldEnabled = true;
-    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 20u);
+    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 21u);
     EXPECT_EQ(ProgramsToCompile(withMotion)[2], P::Motion);
 
     FXConfig everything = withMotion;
@@ -181,8 +197,8 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
         all.push_back(P(i));
     EXPECT_EQ(ProgramsToCompile(everything), all);
     // The state program is compiled before the pre program, and both before the echo copy.
-    EXPECT_EQ(std::vector<P>(all.begin() + 2, all.begin() + 7),
-              (std::vector<P>{P::Motion, P::State, P::Pre, P::EchoCopy, P::Physics}));
+    EXPECT_EQ(std::vector<P>(all.begin() + 2, all.begin() + 8),
+              (std::vector<P>{P::Motion, P::State, P::Pre, P::EchoCopy, P::PhysicsQuiet, P::Physics}));
 
     // Row i of the registry is program i, and every row names its program for the log.
     for (int i = 0; i < kFrameworkProgramCount; ++i) {

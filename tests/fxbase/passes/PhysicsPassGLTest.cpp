@@ -1,7 +1,8 @@
 // The body physics pass on a real GL context: RunPhysicsPasses with the physics program,
 // compared texel by texel with the CPU model in PhysicsReference over sequences of frames,
 // and the behaviours the pass promises (cold frames, decay, the spring's oscillation, the
-// limits, the inertia drive, flat regions, the frame step's effect on the flow).
+// limits, the inertia drive, flat regions, the frame step's effect on the flow); its quiet
+// blocks against the reference's rule, and that skipping them changes no bit.
 //
 // Most tests run on small RGBA32F fields so that the read-back is exact and failures stay
 // readable; the pass depends only on the targets' texel size. One test runs the product's
@@ -9,6 +10,7 @@
 #include "GlTest.h"
 #include "fxbase/pipeline/PassRegistry.h"
 #include "fxbase/passes/PhysicsPass.h"
+#include "fxbase/passes/PhysicsQuietPass.h"
 #include "PhysicsReference.h"
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,8 +74,9 @@ Field Read(const ffglex::FFGLFBO& target)
 // format and size of the test's choosing. The pairs start cleared, the warm-up at 2.
 class Rig {
 public:
-    Rig(int width, int height, GLenum format, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad)
-        : program_(program), quad_(quad)
+    Rig(int width, int height, GLenum format, const fx::PassProgram& program, const fx::PassProgram& quietProgram,
+        const ffglex::FFGLScreenQuad& quad)
+        : program_(program), quietProgram_(quietProgram), quad_(quad)
     {
         ready_ = mask.Initialise(width, height, format) && physics.Create(width, height, format) &&
                  spring.Create(width, height, format) && own.Create(physics, spring);
@@ -112,11 +116,20 @@ public:
         in.maskField = mask.GetTextureID();
         in.dt = dt;
         in.inertia = inertia;
-        EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own));
+        EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own));
     }
 
     Field Physics() const { return Read(physics.Current()); }
     Field Spring() const { return Read(spring.Current()); }
+    // The quiet blocks of the last Run, one flag per block.
+    std::vector<bool> QuietBlocks() const
+    {
+        const Field blocks = Read(own.QuietBlocks());
+        std::vector<bool> quiet;
+        for (const Rgba& t : blocks.texels)
+            quiet.push_back(t.r > 0.5);
+        return quiet;
+    }
 
     int warmUp = kColdFrames;
     ffglex::FFGLFBO mask;
@@ -126,6 +139,7 @@ public:
 
 private:
     const fx::PassProgram& program_;
+    const fx::PassProgram& quietProgram_;
     const ffglex::FFGLScreenQuad& quad_;
     bool ready_ = false;
 };
@@ -238,23 +252,26 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(program_.Compile(FrameworkProgramRowOf(FrameworkProgram::Physics).text));
+        ASSERT_TRUE(quietProgram_.Compile(FrameworkProgramRowOf(FrameworkProgram::PhysicsQuiet).text));
         ASSERT_TRUE(quad_.Initialise());
     }
     void TearDown() override
     {
         program_.Release();
+        quietProgram_.Release();
         quad_.Release();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
     std::unique_ptr<Rig> MakeRig(int width, int height, GLenum format = GL_RGBA32F)
     {
-        auto rig = std::make_unique<Rig>(width, height, format, program_, quad_);
+        auto rig = std::make_unique<Rig>(width, height, format, program_, quietProgram_, quad_);
         EXPECT_TRUE(rig->Ready());
         return rig;
     }
 
     fx::PassProgram program_;
+    fx::PassProgram quietProgram_;
     ffglex::FFGLScreenQuad quad_;
 };
 
@@ -664,7 +681,7 @@ TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16)
         in.maskField = targets.mask.GetTextureID();
         in.dt = k60;
         in.inertia = 1.5f;
-        ASSERT_TRUE(RunPhysicsPasses(in, warmUp, program_, quad_, targets));
+        ASSERT_TRUE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, targets));
         EXPECT_EQ(targets.physics.CurrentIndex(), targets.spring.CurrentIndex());
 
         ExpectNear(Read(targets.spring.Current()), expected.spring, 1e-4, 1e-3, "spring field");
@@ -694,6 +711,121 @@ TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16)
     targets.Release();
 }
 
+// ---- Quiet blocks ------------------------------------------------------------------------
+
+// The quiet-block pass against the reference's rule, one non-zero texel at a time, near
+// block borders, across the field's edges and in every channel. A block must be busy
+// wherever a window of it touches a non-zero signal; the pass tests a square around the
+// block, a little more than the window's plus-shaped taps touch, so it may also be busy
+// where one lies within a texel of them, never farther. Channels that are no signal keep
+// every block quiet. The field is cut short in both directions so that the last blocks
+// are partial.
+TEST_F(PhysicsPassTest, QuietBlocksAreWhereTheWindowReadsOnlyZeroSignal)
+{
+    constexpr int w = 37, h = 26;
+    auto rig = MakeRig(w, h);
+    ASSERT_TRUE(rig->Ready());
+    const fx::Size grid = QuietGrid({w, h});
+    ASSERT_EQ(grid, (fx::Size{5, 4}));
+
+    struct Channel {
+        const char* what;
+        bool spring; // else the mask field
+        double Rgba::*member;
+    };
+    const std::vector<Channel> channels = {
+        {"mask field g", false, &Rgba::g},  {"mask field a", false, &Rgba::a},  {"spring field b", true, &Rgba::b},
+        {"spring field a", true, &Rgba::a}, {"mask field r", false, &Rgba::r},  {"mask field b", false, &Rgba::b},
+        {"spring field r", true, &Rgba::r}, {"spring field g", true, &Rgba::g},
+    };
+    // Either side of the reach from a block border (8, 16, 24, 32) and at the edges.
+    const std::vector<int> xs = {0, 2, 3, 4, 12, 13, 19, 20, 21, 27, 28, 29, 36};
+    const std::vector<int> ys = {0, 3, 4, 11, 12, 19, 20, 25};
+    auto check = [&](const Field& maskField, const Field& springField, const std::string& what) {
+        rig->SetMaskField(maskField);
+        rig->Load(Field(w, h), springField);
+        rig->Run(k60, 1.0f);
+        const std::vector<bool> quiet = rig->QuietBlocks();
+        const std::vector<bool> touched = physref::QuietBlocks(maskField, springField, kQuietBlock);
+        const std::vector<bool> near = physref::QuietBlocks(maskField, springField, kQuietBlock, 1);
+        ASSERT_EQ(quiet.size(), touched.size());
+        for (size_t b = 0; b < quiet.size(); ++b) {
+            EXPECT_FALSE(quiet[b] && !touched[b]) << what << ": block " << b << " quiet, but its windows read it";
+            EXPECT_FALSE(!quiet[b] && near[b]) << what << ": block " << b << " busy, nothing non-zero near";
+        }
+    };
+    for (const Channel& channel : channels) {
+        for (int y : ys) {
+            for (int x : xs) {
+                Field maskField(w, h), springField(w, h);
+                ((channel.spring ? springField : maskField).at(x, y).*channel.member) = 0.5;
+                check(maskField, springField,
+                      std::string(channel.what) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+            }
+        }
+    }
+
+    // Values that are zero and values that are not, in the middle block.
+    const std::vector<std::pair<const char*, double>> values = {
+        {"negative", -0.25}, {"minus zero", -0.0}, {"NaN", std::nan("")}, {"smallest float", 1.2e-38}};
+    for (const auto& [what, value] : values) {
+        Field maskField(w, h);
+        maskField.at(20, 12).a = value;
+        check(maskField, Field(w, h), what);
+    }
+    // All quiet, and none.
+    check(Field(w, h), Field(w, h), "empty");
+    check(Blob(w, h, 18, 13, 30), Field(w, h), "covered");
+    EXPECT_EQ(rig->QuietBlocks(), std::vector<bool>(size_t(grid.width * grid.height), false));
+}
+
+// The physics pass leaves the window's sums at zero in quiet blocks instead of adding up
+// its zeros: the same bits as a run that marks nothing quiet, frame after frame, while a
+// performer moves through the field and its empty surroundings.
+TEST_F(PhysicsPassTest, SkippingQuietBlocksChangesNoBit)
+{
+    // A program that marks no block quiet: every texel takes the whole window.
+    fx::PassProgram neverQuiet;
+    ASSERT_TRUE(neverQuiet.Compile(fx::PassVertexText(),
+                                   std::string(fx::kGlslVersionLine) +
+                                       "out vec4 fragColor;\nvoid main() { fragColor = vec4(0.0); }\n",
+                                   kPhysicsQuietUniforms, "never quiet"));
+    constexpr int w = 64, h = 40;
+    auto skipping = MakeRig(w, h);
+    Rig full(w, h, GL_RGBA32F, program_, neverQuiet, quad_);
+    ASSERT_TRUE(skipping->Ready() && full.Ready());
+
+    // The stored floats' bit patterns, so that even the sign of a zero counts.
+    auto bits = [](const Field& field) {
+        std::vector<uint32_t> values;
+        for (const Rgba& t : field.texels)
+            for (double v : {t.r, t.g, t.b, t.a}) {
+                const float f = float(v);
+                uint32_t b = 0;
+                std::memcpy(&b, &f, sizeof b);
+                values.push_back(b);
+            }
+        return values;
+    };
+    const float steps[] = {k60, k240, k15, k60};
+    bool sawQuiet = false, sawBusy = false;
+    for (int n = 0; n < 12; ++n) {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        const Field maskField = Blob(w, h, 16 + 1.5 * n, 18 + 0.4 * n, 6.0);
+        skipping->SetMaskField(maskField);
+        full.SetMaskField(maskField);
+        skipping->Run(steps[n % 4], 2.0f);
+        full.Run(steps[n % 4], 2.0f);
+        EXPECT_TRUE(bits(skipping->Physics()) == bits(full.Physics())) << "physics field";
+        EXPECT_TRUE(bits(skipping->Spring()) == bits(full.Spring())) << "spring field";
+        for (bool quiet : skipping->QuietBlocks())
+            (quiet ? sawQuiet : sawBusy) = true;
+    }
+    EXPECT_TRUE(sawQuiet && sawBusy) << "the sequence has to exercise both paths";
+    EXPECT_GT(MaxAbs(skipping->Physics(), 0), 0.1) << "the blob's motion shows";
+    neverQuiet.Release();
+}
+
 // A half-made pair, pairs out of step or targets made for other pairs are never used: the
 // pass draws nothing and the warm-up does not move.
 TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone)
@@ -704,8 +836,8 @@ TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone)
     EXPECT_FALSE(own.Create(physics, spring));
     int warmUp = kColdFrames;
     PhysicsInputs in;
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own));
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, spring, physics, own));
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own));
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, spring, physics, own));
 
     ASSERT_TRUE(spring.Create(4, 5, GL_RGBA32F));
     EXPECT_FALSE(own.Create(physics, spring)) << "pairs of different sizes";
@@ -714,19 +846,21 @@ TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone)
     TargetPair otherPhysics, otherSpring;
     ASSERT_TRUE(otherPhysics.Create(4, 4, GL_RGBA32F) && otherSpring.Create(4, 4, GL_RGBA32F));
     ASSERT_TRUE(own.Create(otherPhysics, otherSpring));
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own)) << "other pairs' targets";
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own))
+        << "other pairs' targets";
 
     ASSERT_TRUE(own.Create(physics, spring));
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, spring, physics, own)) << "pairs swapped";
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, spring, physics, own)) << "pairs swapped";
     physics.Flip();
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own)) << "pairs out of step";
+    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own))
+        << "pairs out of step";
     physics.Flip();
     EXPECT_EQ(warmUp, kColdFrames);
     EXPECT_EQ(physics.CurrentIndex(), 0);
     EXPECT_EQ(spring.CurrentIndex(), 0);
 
     // The same targets serve again once the pairs are in step.
-    EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quad_, physics, spring, own));
+    EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own));
     EXPECT_EQ(warmUp, kColdFrames - 1);
 }
 

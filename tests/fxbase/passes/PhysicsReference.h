@@ -33,4 +33,13 @@ struct Frame {
 // previous frame wrote. All three have the output's size.
 Frame Step(const Field& maskField, const Field& physics, const Field& spring, const Params& params);
 
+// Where the flow window of Step reads nothing but zero signal: one flag per block of
+// `block` x `block` texels, row by row, the last row and column cut short. A block is quiet
+// when every texel that any linear tap of the window of any of its texels touches (both
+// texels of the filter per axis, wherever rounding may move the tap by 1/100 texel) holds
+// a signal of exactly zero in the mask field (g, a) and in the spring field (b, a). A NaN
+// is not zero. With `grow` above 0, the texels within `grow` texels (in x and y) of a
+// touched one count as touched as well.
+std::vector<bool> QuietBlocks(const Field& maskField, const Field& spring, int block, int grow = 0);
+
 } // namespace physref

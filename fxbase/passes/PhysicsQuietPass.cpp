@@ -1,0 +1,13 @@
+#include "fxbase/passes/PhysicsQuietPass.h"
+
+#include "fxpass/OffscreenPass.h"
+
+void RunPhysicsQuietPass(GLuint maskField, GLuint previousSpring, int blockSize, const fx::PassProgram& program,
+                         const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& quiet)
+{
+    OffscreenPass pass(quiet, program);
+    pass.BindTexture(PhysicsQuietUniform::FieldTex, 0, maskField);
+    pass.BindTexture(PhysicsQuietUniform::PhysVTex, 1, previousSpring);
+    program.Set(PhysicsQuietUniform::QuietBlock, blockSize);
+    pass.Draw(quad);
+}
