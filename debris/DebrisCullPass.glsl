@@ -2,20 +2,24 @@
 // rendering pass has to visit there, so that its pixels skip the rest without reading them.
 //
 // Why no contribution can be lost: the rendering pass changes nothing at a pixel for a
-// piece unless the piece is near the floor line there (height above the floor below
-// kShadowHeight and the pixel below kShadowBand) or in reach and not dead (|P - cp| <= |ext|
-// and not life <= 0). Every pixel whose uv lies in the tile's rectangle R, grown by
-// kUvSlack, has P in R_P = (R.x x aspect, R.y). So
-//   - near the floor line at some pixel of the tile => the height test holds and R reaches
-//     below kShadowBand; listed without looking at life, as the rendering pass computes its
-//     shadow term before looking at it;
+// piece unless the piece's contact shadow there is above 0 (it is near the floor line:
+// height above the floor below kShadowHeight, the pixel below kShadowBand) or the pixel is
+// in reach and the piece not dead (|P - cp| <= |ext| and not life <= 0). A shadow of 0
+// changes nothing, as the pass keeps the largest shadow. Every pixel whose uv lies in the
+// tile's rectangle R, grown by kUvSlack, has P in R_P = (R.x x aspect, R.y). So
+//   - a shadow above 0 at some pixel of the tile => the height test holds, R reaches below
+//     kShadowBand, and unless a term is not a number: life >= kShadowLife and
+//     (P.x - cp.x)^2 <= kShadowCutoff x shadowSpread(sz0) for some P.x of R_P (beyond it
+//     the exp is 0); listed when all those hold for the nearest P.x, with kReachSlack, or a
+//     term is not a number;
 //   - in reach at some pixel P of the tile => distance(cp, R_P) <= |P - cp| <= |ext|; listed
 //     when distance(cp, R_P) <= |ext| (1 + kReachSlack) + kReachSlackAbs.
 // The slacks are orders of magnitude above the float rounding of either pass, and kUvSlack
 // also covers a pixel whose uv x tiles rounds into the neighbouring tile. Both passes take
-// cp and ext from pieceReach (DebrisReach.glsl) and test life as it stands, so a NaN fails
-// the same comparisons in both. Listing more than needed changes nothing: the rendering
-// pass still applies its own per-pixel tests, to the listed pieces, in ascending order.
+// cp, sz0 and ext from pieceReach and the shadow's terms from DebrisReach.glsl, and test
+// life as it stands, so a NaN fails the same comparisons in both. Listing more than needed
+// changes nothing: the rendering pass still applies its own per-pixel tests, to the listed
+// pieces, in ascending order.
 //
 // Follows DebrisShared.glsl and DebrisReach.glsl; the registry puts them first.
 
@@ -53,14 +57,22 @@ void main()
         for (int b = 0; b < kTileListBits; ++b) {
             int i = kTileListBits * w + b;
             vec4 s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
-            bool shadow = reachesShadowBand && s0.y - kFloorY < kShadowHeight + kHeightSlack;
             float life = texelFetch(s1Tex, ivec2(i, 0), 0).r;
-            bool listed = shadow;
-            if (!shadow && !(life <= 0.0)) {
-                float size = texelFetch(s2Tex, ivec2(i, 0), 0).r;
-                float dz = texelFetch(s3Tex, ivec2(i, 0), 0).r;
-                PieceReach r = pieceReach(s0, size, dz, aspect, mStretch, mExpand, mFlutA, lastDt);
-                vec2 d = r.cp - clamp(r.cp, loP, hiP); // to the nearest point of R_P
+            float size = texelFetch(s2Tex, ivec2(i, 0), 0).r;
+            float dz = texelFetch(s3Tex, ivec2(i, 0), 0).r;
+            PieceReach r = pieceReach(s0, size, dz, aspect, mStretch, mExpand, mFlutA, lastDt);
+            vec2 d = r.cp - clamp(r.cp, loP, hiP); // to the nearest point of R_P
+
+            bool listed = false;
+            if (reachesShadowBand && s0.y - kFloorY < kShadowHeight + kHeightSlack) {
+                // Its shadow is exactly 0 all over the tile if it is dead or the tile lies
+                // beyond kShadowCutoff to its side, as long as every term is a number:
+                // tested explicitly, as compilers may fold NaNs out of comparisons.
+                bool numbers = !any(isnan(vec3(life, r.cp.x, r.sz0))) && !any(isinf(vec2(r.cp.x, r.sz0)));
+                bool nil = life < kShadowLife || d.x * d.x > kShadowCutoff * shadowSpread(r.sz0) * (1.0 + kReachSlack);
+                listed = !(numbers && nil);
+            }
+            if (!listed && !(life <= 0.0)) {
                 float reach = abs(r.ext) * (1.0 + kReachSlack) + kReachSlackAbs;
                 listed = dot(d, d) <= reach * reach;
             }

@@ -9,6 +9,17 @@ const float kCameraDistance = 2.0; // frame heights
 const float kFloorY = 0.03;
 const float kShadowHeight = 0.2;
 const float kShadowBand = 0.08;
+// The shadow term is exp(-|sp|^2 / shadowSpread(sz0)) x ..., where sp is the pixel's
+// offset from the piece's foot with its height scaled by 5 (sp.x = P.x - cp.x), and it is
+// 0 unless life >= kShadowLife. Beyond kShadowCutoff the exp is 0 in float (e^-110 is far
+// below the smallest float), so such pixels get exactly nothing from the piece.
+const float kShadowLife = 0.001;
+const float kShadowCutoff = 110.0;
+
+float shadowSpread(float sz0)
+{
+    return max(2.0 * sz0 * sz0, 1e-6);
+}
 
 struct PieceReach {
     float persp; // nearer is bigger

@@ -4,9 +4,9 @@
 // covering. This is the last pass of a debris frame and writes the host's framebuffer.
 //
 // Every output pixel visits only the pieces its screen tile lists (DebrisCullPass.glsl), in
-// ascending order: the tile's list holds every piece that passes the reach or floor-line
-// test below at any pixel of the tile, so the others, which would be skipped here anyway,
-// are not even read. A cheap reach test on three state fetches still rejects the listed
+// ascending order: the tile's list holds every piece that passes the reach test below at
+// any pixel of the tile or casts a shadow above 0 on one, so the others, which would change
+// nothing here anyway, are not even read. A cheap reach test on three state fetches still rejects the listed
 // pieces that miss this pixel before anything else is read.
 // Follows DebrisShared.glsl (the hash and the atlas layout), DebrisReach.glsl (the reach
 // rule) and the line that sets mShape; the registry puts them first.
@@ -126,8 +126,8 @@ void main()
         float life = s1.r;
         if (nearFloorLine) {
             vec2 sp = vec2(P.x - cp.x, 5.0 * (P.y - kFloorY));
-            float shadow = exp(-dot(sp, sp) / max(2.0 * sz0 * sz0, 1e-6)) * exp(-12.0 * max(hgt, 0.0))
-                         * (life >= 0.001 ? 1.0 : 0.0) * 0.5;
+            float shadow = exp(-dot(sp, sp) / shadowSpread(sz0)) * exp(-12.0 * max(hgt, 0.0))
+                         * (life >= kShadowLife ? 1.0 : 0.0) * 0.5;
             floorShadow = max(floorShadow, shadow);
         }
 

@@ -1,9 +1,9 @@
 // The culling pass on a real context. Its tile lists must hold every piece the rendering
 // pass acts on at any pixel of the tile, whatever the output's size (checked pixel by pixel
-// against a CPU model of the rendering pass's reach and floor-line tests), and little more
-// (checked against the rule: the reach grown to the tile's rectangle); edge cases sit right
-// at that bound. Rendering with the lists must give the very picture that visiting every
-// piece gives.
+// against a CPU model of the rendering pass's reach test and of its contact shadow), and
+// little more (checked against the rule: the reach, and the shadow's reach to the side,
+// grown to the tile's rectangle); edge cases sit right at that bound. Rendering with the
+// lists must give the very picture that visiting every piece gives.
 #include "DebrisRig.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
@@ -50,6 +50,7 @@ DebrisFrameValues ValuesFor(int row, float ptime = 1.0f)
 struct Reach {
     double x = 0, y = 0; // the piece's centre on screen
     double ext = 0;      // it acts within |ext| of there
+    double sz0 = 0;      // its size on screen
 };
 
 // The camera stands two frame heights in front of the body's plane and scales a piece at
@@ -66,12 +67,16 @@ Reach ReachOf(const Piece& p, const DebrisFrameValues& v)
     Reach r;
     r.x = 0.5 * aspect + (p.s0[0] * aspect - 0.5 * aspect) * persp;
     r.y = 0.5 + (p.s0[1] - 0.5) * persp;
-    r.ext = p.s2[0] * persp * (1 + 8 * m.stretch * speed) * (1 + m.expand) * 1.7 + 0.2 * m.flutA + 1.5 * speed * v.dt;
+    r.sz0 = p.s2[0] * persp;
+    r.ext = r.sz0 * (1 + 8 * m.stretch * speed) * (1 + m.expand) * 1.7 + 0.2 * m.flutA + 1.5 * speed * v.dt;
     return r;
 }
 
 // A piece casts its contact shadow on pixels below 0.08 of the height while it is less than
-// 0.2 above the floor line at 0.03; it acts within its reach unless its life is over.
+// 0.2 above the floor line at 0.03 and its life is at least 0.001: exp(-|sp|^2 / max(2 sz0^2,
+// 1e-6)) x exp(-12 x height) / 2, with sp the pixel's offset from its foot on the floor line,
+// the height scaled by 5. It acts where that is a float above zero. Any piece acts within
+// its reach unless its life is over.
 bool NearFloorLine(const Piece& p, double v)
 {
     return v < 0.08 && p.s0[1] - 0.03 < 0.2;
@@ -80,11 +85,30 @@ bool Alive(const Piece& p)
 {
     return !(p.s1[0] <= 0.0f);
 } // a NaN life is not over
+bool CastsShadow(const Piece& p)
+{
+    return p.s1[0] >= 0.001f;
+} // nor does a NaN life cast any
+
+double ShadowSpread(const Reach& r)
+{
+    return std::max(2 * r.sz0 * r.sz0, 1e-6);
+}
+
+bool ShadowAt(const Piece& p, const Reach& r, double u, double v)
+{
+    if (!NearFloorLine(p, v) || !CastsShadow(p))
+        return false;
+    const double sx = u * kAspect - r.x, sy = 5 * (v - 0.03);
+    const double shadow =
+        std::exp(-(sx * sx + sy * sy) / ShadowSpread(r)) * std::exp(-12 * std::max(p.s0[1] - 0.03, 0.0)) * 0.5;
+    return shadow >= double(std::numeric_limits<float>::denorm_min());
+}
 
 bool ActsAt(const Piece& p, const Reach& r, double u, double v)
 {
     const double dx = u * kAspect - r.x, dy = v - r.y;
-    return NearFloorLine(p, v) || (Alive(p) && dx * dx + dy * dy <= r.ext * r.ext);
+    return ShadowAt(p, r, u, v) || (Alive(p) && dx * dx + dy * dy <= r.ext * r.ext);
 }
 
 // ---- Lists -------------------------------------------------------------------------------
@@ -132,10 +156,12 @@ bool WithinBound(const Piece& p, const Reach& r, int tx, int ty)
 {
     const double lo[2] = {double(tx) / kTilesX, double(ty) / kTilesY};
     const double hi[2] = {double(tx + 1) / kTilesX, double(ty + 1) / kTilesY};
-    if (lo[1] < 0.08 + 1e-3 && p.s0[1] - 0.03 < 0.2 + 1e-3)
-        return true;
     const double dx = r.x - std::clamp(r.x, lo[0] * kAspect, hi[0] * kAspect);
     const double dy = r.y - std::clamp(r.y, lo[1], hi[1]);
+    // The shadow's reach to the side: where exp(-x) is 0 in float, x = 110.
+    if (lo[1] < 0.08 + 1e-3 && p.s0[1] - 0.03 < 0.2 + 1e-3 && CastsShadow(p) &&
+        dx * dx <= 110 * ShadowSpread(r) * 1.01 + 1e-3)
+        return true;
     return Alive(p) && std::hypot(dx, dy) <= std::abs(r.ext) * 1.01 + 1e-3;
 }
 
@@ -265,9 +291,13 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
     struct Case {
         const char* what;
         Piece piece;
-        std::vector<std::array<int, 2>> listedIn; // besides the bottom row for a piece low enough
+        std::vector<std::array<int, 2>> listedIn;
     };
     const Piece deadLow = Live(0.9, 0.22, 0.01, 0.0, 0.0); // 0.19 above the floor line
+    // On the floor line, its shadow reaching sqrt(110 x 2) x size to either side: from the
+    // right of tile (2, 0) it reaches into tile 2 or just not, and into tile 4 either way.
+    const double shadowReach = std::sqrt(220.0) * 0.01;
+    auto onTheFloor = [&](double gapFactor) { return Live((right + shadowReach * gapFactor) / kAspect, 0.05, 0.01); };
     Piece nanLife = Live((right + gap) / kAspect, 0.6, sizeFor(gap * 1.02));
     nanLife.s1[0] = std::numeric_limits<float>::quiet_NaN();
     Piece negativeSize = Live((right + gap) / kAspect, 0.6, -sizeFor(gap * 1.02));
@@ -283,8 +313,10 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
         {"reach just short of the corner",
          Live((right + gap / std::sqrt(2.0)) / kAspect, top + gap / std::sqrt(2.0), sizeFor(gap * 0.99)),
          {{3, 2}, {2, 3}, {3, 3}}},
-        // Dead: only the floor line, on the bottom row, which reaches below 0.08.
+        // Dead: its shadow is nil, so it is listed nowhere.
         {"dead near the floor line", deadLow, {}},
+        {"shadow just past the edge", onTheFloor(0.9995), {{2, 0}, {3, 0}, {4, 0}}},
+        {"shadow just short of the edge", onTheFloor(1.01), {{3, 0}, {4, 0}}},
         {"a NaN life is not over", nanLife, {{2, 2}, {3, 2}}},
         {"a negative size reaches as far as a positive one", negativeSize, {{2, 2}, {3, 2}}},
     };
@@ -297,26 +329,40 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
         for (int ty = 0; ty < kTilesY; ++ty)
             for (int tx = 0; tx < kTilesX; ++tx) {
                 const TileList& list = lists[size_t(ty * kTilesX + tx)];
-                const bool expected = (ty == 0 && c.piece.s0[1] - 0.03 < 0.2) ||
-                                      std::count(c.listedIn.begin(), c.listedIn.end(), std::array<int, 2>{tx, ty}) > 0;
+                const bool expected = std::count(c.listedIn.begin(), c.listedIn.end(), std::array<int, 2>{tx, ty}) > 0;
                 EXPECT_EQ(list[size_t(index)], expected) << "tile (" << tx << ", " << ty << ")";
                 for (int other = 0; other < kDebrisPieces; ++other)
                     ASSERT_TRUE(other == index || !list[size_t(other)]) << "free slot " << other;
             }
     }
-    // The floor line's tiles: the bottom row lists a dead piece low over the floor and a
-    // free slot of a new pool, every tile of it, and no other row does.
+    // The floor line's tiles: the bottom row lists a large live piece low over the floor,
+    // whose shadow spreads over the whole row, and dead pieces with a life, size or position
+    // that is not a number (their shadow may be anything), every tile of it, and no other
+    // row does; a dead piece, a free slot of a new pool and a dead piece higher up are
+    // listed nowhere.
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     Pool pool = ParkedPool();
-    pool[0] = deadLow;
-    pool[1] = Piece{};
-    pool[95] = Live(0.1, 0.25, 0.01, 0.0, 0.0); // 0.22 above the floor line: never listed
+    pool[0] = Live(0.5, 0.12, 0.06); // its reach stays in the bottom row, its shadow spans it
+    pool[1] = Live(0.5, 0.1, 0.01, 0.0, 0.0);
+    pool[1].s2[0] = kNaN;
+    pool[2] = Live(0.5, 0.1, 0.01, 0.0, 0.0);
+    pool[2].s0[0] = std::numeric_limits<float>::infinity();
+    pool[3] = Live(0.5, 0.1, 0.01, 0.0, 0.0);
+    pool[3].s1[0] = kNaN;
+    pool[4] = Live(0.5, 0.1, 0.01, 0.0, 0.0);
+    pool[4].s0[0] = kNaN;
+    pool[5] = deadLow;
+    pool[6] = Piece{};
+    pool[95] = Live(0.1, 0.25, 0.01, 0.0, 0.0); // 0.22 above the floor line
     const std::vector<TileList> lists = Cull(programs(), targets, pool, values);
     for (int ty = 0; ty < kTilesY; ++ty)
         for (int tx = 0; tx < kTilesX; ++tx) {
             SCOPED_TRACE("tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ")");
-            EXPECT_EQ(lists[size_t(ty * kTilesX + tx)][0], ty == 0);
-            EXPECT_EQ(lists[size_t(ty * kTilesX + tx)][1], ty == 0);
-            EXPECT_FALSE(lists[size_t(ty * kTilesX + tx)][95]);
+            const TileList& list = lists[size_t(ty * kTilesX + tx)];
+            for (int i : {0, 1, 2, 3, 4})
+                EXPECT_EQ(list[size_t(i)], ty == 0) << "piece " << i;
+            for (int i : {5, 6, 95})
+                EXPECT_FALSE(list[size_t(i)]) << "piece " << i;
         }
 }
 
