@@ -18,6 +18,10 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
     program.Set(DebrisCullUniform::MStretch, values.material.stretch);
     program.Set(DebrisCullUniform::MExpand, values.material.expand);
     program.Set(DebrisCullUniform::MFlutA, values.material.flutA);
+    program.Set(DebrisCullUniform::MFlutW, values.material.flutW);
+    program.Set(DebrisCullUniform::MLife, values.material.life);
+    program.Set(DebrisCullUniform::MQuant, values.material.quant);
+    program.Set(DebrisCullUniform::MShape, values.material.shape);
     pass.Draw(quad);
 }
 

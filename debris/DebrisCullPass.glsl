@@ -33,6 +33,10 @@ uniform float lastDt;
 uniform float mStretch;
 uniform float mExpand;
 uniform float mFlutA;
+uniform float mFlutW;
+uniform float mLife;
+uniform float mQuant;
+uniform int mShape;
 
 in vec2 uv; // unused beyond the quad
 out vec4 fragColor;
@@ -58,9 +62,9 @@ void main()
             int i = kTileListBits * w + b;
             vec4 s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
             float life = texelFetch(s1Tex, ivec2(i, 0), 0).r;
-            float size = texelFetch(s2Tex, ivec2(i, 0), 0).r;
+            vec4 s2 = texelFetch(s2Tex, ivec2(i, 0), 0);
             float dz = texelFetch(s3Tex, ivec2(i, 0), 0).r;
-            PieceReach r = pieceReach(s0, size, dz, aspect, mStretch, mExpand, mFlutA, lastDt);
+            PieceReach r = pieceReach(s0, s2.r, dz, aspect, mStretch, mExpand, mFlutA, lastDt);
             vec2 d = r.cp - clamp(r.cp, loP, hiP); // to the nearest point of R_P
 
             bool listed = false;
@@ -75,6 +79,15 @@ void main()
             if (!listed && !(life <= 0.0)) {
                 float reach = abs(r.ext) * (1.0 + kReachSlack) + kReachSlackAbs;
                 listed = dot(d, d) <= reach * reach;
+                if (listed && hasShapeReach(mShape, mQuant)) {
+                    PieceShape sh = pieceShape(r, life, s2.g, mLife, mExpand, mFlutA, mFlutW, lastDt);
+                    vec4 terms = vec4(sh.fl, sh.sz, sh.blurLen);
+                    vec2 centre = r.cp + sh.fl;
+                    vec2 ds = centre - clamp(centre, loP, hiP);
+                    float bound = kShapeReach * sh.sz * (1.0 + sh.blurLen) * (1.0 + kReachSlack) + kReachSlackAbs;
+                    bool numbers = !any(isnan(terms)) && !any(isinf(terms));
+                    listed = !(numbers && dot(ds, ds) > bound * bound);
+                }
             }
             if (listed)
                 words |= 1u << uint(b);

@@ -9,9 +9,26 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
 // The pass's uniforms, named once; set through the enumerators.
-enum class DebrisCullUniform { S0Tex, S1Tex, S2Tex, S3Tex, TileGrid, Aspect, LastDt, MStretch, MExpand, MFlutA, Count };
-inline constexpr auto kDebrisCullUniforms = fx::UniformNames<DebrisCullUniform>(
-    "s0Tex", "s1Tex", "s2Tex", "s3Tex", "tileGrid", "aspect", "lastDt", "mStretch", "mExpand", "mFlutA");
+enum class DebrisCullUniform {
+    S0Tex,
+    S1Tex,
+    S2Tex,
+    S3Tex,
+    TileGrid,
+    Aspect,
+    LastDt,
+    MStretch,
+    MExpand,
+    MFlutA,
+    MFlutW,
+    MLife,
+    MQuant,
+    MShape,
+    Count
+};
+inline constexpr auto kDebrisCullUniforms =
+    fx::UniformNames<DebrisCullUniform>("s0Tex", "s1Tex", "s2Tex", "s3Tex", "tileGrid", "aspect", "lastDt", "mStretch",
+                                        "mExpand", "mFlutA", "mFlutW", "mLife", "mQuant", "mShape");
 
 // The tile lists of the current state copy, for the rendering pass of the same frame.
 void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,

@@ -44,6 +44,41 @@ PieceReach pieceReach(vec4 s0, float size, float dz, float aspect, float stretch
     return r;
 }
 
+// A live piece as the rendering pass shapes it this frame.
+struct PieceShape {
+    float age;     // seconds since birth
+    float endB;    // near the end of its life it blurs into a blob: 0 .. 1
+    float sz;      // size on screen, grown with age and with the end blur
+    vec2 fl;       // flutter: the shape's offset from cp, P space
+    float blurLen; // motion blur, in sizes
+};
+
+PieceShape pieceShape(PieceReach r, float life, float ph, float lifeTime, float expand, float flutA, float flutW,
+                      float dt)
+{
+    PieceShape s;
+    s.age = (1.0 - life) * lifeTime;
+    s.endB = 1.0 - smoothstep(0.0, 0.5, life);
+    // Guarded: a zero size would turn the shape coordinates into 0 / 0.
+    s.sz = max(r.sz0 * (1.0 + expand * (1.0 - life)) * (1.0 + 0.35 * s.endB), 1e-6);
+    s.fl = vec2(flutA / max(flutW, 1e-3) * sin(flutW * s.age + ph), 0.0) * r.persp;
+    s.blurLen = r.spd * dt * 0.5 / max(s.sz, 1e-4);
+    return s;
+}
+
+// A torn fragment, polygon, leaf or grain (unless pixel-snapped, which moves it) adds
+// nothing farther than kShapeReach x sz x (1 + blurLen) from cp + fl. The motion-blur
+// squeeze shortens the offset by at most 1 + blurLen, so there |lf| >= |l| > 1.75: outside
+// every one of these outlines (none reaches 1.09), where only the end-of-life blob is left,
+// at most 0.35 x 0.85 exp(-1.6 x 1.75^2) x max over e of e (1 - 0.85 e) = 0.00065, below the
+// 0.001 the rendering pass skips.
+const float kShapeReach = 1.75;
+
+bool hasShapeReach(int shape, float quant)
+{
+    return !(quant > 0.5) && (shape == 0 || shape == 1 || shape == 2 || shape == 7);
+}
+
 // A tile's list of pieces: four words of 24 bits, one per channel of an RGBA32F texel,
 // where every whole number below 2^24 is exact. Bit b of word w stands for piece 24 w + b.
 const int kTileListWords = 4;

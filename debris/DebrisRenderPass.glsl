@@ -108,7 +108,6 @@ void main()
         float dz = s3.r;
 
         PieceReach reach = pieceReach(s0, s2.r, dz, aspect, mStretch, mExpand, mFlutA, lastDt);
-        float persp = reach.persp;
         vec2 cp = reach.cp;
         vec2 vP = reach.vP;
         float spd = reach.spd;
@@ -134,17 +133,15 @@ void main()
         if (!inReach || life <= 0.0)
             continue;
 
-        float age = (1.0 - life) * mLife;
         float ph = s2.g;
-        float endB = 1.0 - smoothstep(0.0, 0.5, life);
-        // Guarded: a zero size would turn the shape coordinates into 0 / 0.
-        float sz = max(sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB), 1e-6);
-
-        vec2 fl = vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * persp;
-        vec2 dp = dp0 - fl;
+        PieceShape shape = pieceShape(reach, life, ph, mLife, mExpand, mFlutA, mFlutW, lastDt);
+        float age = shape.age;
+        float endB = shape.endB;
+        float sz = shape.sz;
+        vec2 dp = dp0 - shape.fl;
 
         // Motion blur: squeeze along the travel direction by one frame of shutter.
-        float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
+        float blurLen = shape.blurLen;
         if (!(spd <= 1e-4 || mShape == 3 || mShape == 6)) {
             vec2 e = vP / spd;
             dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));

@@ -1,9 +1,11 @@
 // The culling pass on a real context. Its tile lists must hold every piece the rendering
 // pass acts on at any pixel of the tile, whatever the output's size (checked pixel by pixel
-// against a CPU model of the rendering pass's reach test and of its contact shadow), and
-// little more (checked against the rule: the reach, and the shadow's reach to the side,
-// grown to the tile's rectangle); edge cases sit right at that bound. Rendering with the
-// lists must give the very picture that visiting every piece gives.
+// against the CPU model of the rendering pass and a model of its contact shadow), and
+// little more (checked against the rule: the reach, the shape's reach around its fluttered
+// centre and the shadow's reach to the side, grown to the tile's rectangle); edge cases sit
+// right at that bound. Rendering with the lists must give the very picture that visiting
+// every piece gives.
+#include "DebrisLookReference.h"
 #include "DebrisRig.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
@@ -105,10 +107,37 @@ bool ShadowAt(const Piece& p, const Reach& r, double u, double v)
     return shadow >= double(std::numeric_limits<float>::denorm_min());
 }
 
-bool ActsAt(const Piece& p, const Reach& r, double u, double v)
+// Where a piece shows by itself: the CPU model of the rendering pass, without the contact
+// shadow, draws something for it alone over a transparent effect with an opaque atlas.
+class Shows {
+public:
+    explicit Shows(const DebrisFrameValues& v)
+        : fx(debristest::MakeImage(kFxWidth, kFxHeight, [](double, double) { return std::array<float, 4>{}; })),
+          atlas(debristest::MakeImage(kAtlasWidth, kAtlasHeight, [](double u, double t) {
+              return std::array<float, 4>{float(u), float(0.5 + 0.5 * std::cos(20 * t)), 0.4f, 1.0f};
+          }))
+    {
+        params.aspect = v.aspect;
+        params.ptime = v.ptime;
+        params.lastDt = v.dt;
+        params.material = v.material;
+        params.floorShadow = false;
+    }
+    bool operator()(const Piece& p, double u, double v) const
+    {
+        const std::array<double, 4> pixel = debrisref::RenderPixel(&p, 1, u, v, params, fx, atlas);
+        return pixel != std::array<double, 4>{};
+    }
+
+private:
+    Image fx, atlas;
+    debrisref::LookParams params;
+};
+
+bool ActsAt(const Piece& p, const Reach& r, const Shows& shows, double u, double v)
 {
     const double dx = u * kAspect - r.x, dy = v - r.y;
-    return ShadowAt(p, r, u, v) || (Alive(p) && dx * dx + dy * dy <= r.ext * r.ext);
+    return ShadowAt(p, r, u, v) || (Alive(p) && dx * dx + dy * dy <= r.ext * r.ext && shows(p, u, v));
 }
 
 // ---- Lists -------------------------------------------------------------------------------
@@ -152,7 +181,7 @@ std::vector<TileList> Cull(const debristest::Programs& programs, DebrisTargets& 
 
 // The farthest a listed piece may lie from the tile: the rule's bound plus more than its
 // slack. Tile (tx, ty) covers uv [tx / 7, (tx + 1) / 7] x [ty / 4, (ty + 1) / 4].
-bool WithinBound(const Piece& p, const Reach& r, int tx, int ty)
+bool WithinBound(const Piece& p, const Reach& r, const DebrisFrameValues& values, int tx, int ty)
 {
     const double lo[2] = {double(tx) / kTilesX, double(ty) / kTilesY};
     const double hi[2] = {double(tx + 1) / kTilesX, double(ty + 1) / kTilesY};
@@ -162,7 +191,25 @@ bool WithinBound(const Piece& p, const Reach& r, int tx, int ty)
     if (lo[1] < 0.08 + 1e-3 && p.s0[1] - 0.03 < 0.2 + 1e-3 && CastsShadow(p) &&
         dx * dx <= 110 * ShadowSpread(r) * 1.01 + 1e-3)
         return true;
-    return Alive(p) && std::hypot(dx, dy) <= std::abs(r.ext) * 1.01 + 1e-3;
+    if (!(Alive(p) && std::hypot(dx, dy) <= std::abs(r.ext) * 1.01 + 1e-3))
+        return false;
+    // Torn fragments, polygons, leaves and grains: within 1.75 x their size, lengthened by
+    // the motion blur, of their centre moved by the flutter.
+    const DebrisMaterial& m = values.material;
+    if (!(m.shape == 0 || m.shape == 1 || m.shape == 2 || m.shape == 7) || m.quant > 0.5f)
+        return true;
+    const double life = p.s1[0], persp = 2.0 / std::max(2.0 + p.s3[0], 0.35);
+    const double t = std::clamp(life / 0.5, 0.0, 1.0);
+    const double endBlur = 1 - t * t * (3 - 2 * t);
+    const double sz = std::max(r.sz0 * (1 + m.expand * (1 - life)) * (1 + 0.35 * endBlur), 1e-6);
+    const double speed = std::hypot(p.s0[2] * values.aspect * persp, p.s0[3] * persp);
+    const double blurLen = speed * values.dt * 0.5 / std::max(sz, 1e-4);
+    const double flutter =
+        m.flutA / std::max(double(m.flutW), 1e-3) * std::sin(m.flutW * (1 - life) * m.life + p.s2[1]) * persp;
+    const double cx = r.x + flutter;
+    const double sx = cx - std::clamp(cx, lo[0] * kAspect, hi[0] * kAspect);
+    const double sy = r.y - std::clamp(r.y, lo[1], hi[1]);
+    return std::hypot(sx, sy) <= 1.75 * sz * (1 + blurLen) * 1.01 + 1e-3;
 }
 
 Piece Live(double x, double y, double size, double z = 0.0, double life = 0.8)
@@ -220,17 +267,22 @@ TEST_F(DebrisCullTest, ListsHoldEveryPieceAPixelOfTheTileNeedsAndNoneFarBeyond)
     std::mt19937 rng(16);
     // Outputs larger and smaller than the fx target, and one of its size: tiles stay in uv.
     const int outputs[][2] = {{kFxWidth, kFxHeight}, {163, 97}, {41, 23}};
-    // Rows with stretch, flutter and expansion; Sparks a second time three times as fast.
+    // Rows with stretch, flutter and expansion, and every shape with a reach of its own;
+    // Sparks and Leaf Paper a second time three times as fast.
     struct Case {
         int row;
         float speed;
     };
-    for (const Case c : {Case{0, 1}, Case{2, 1}, Case{3, 1}, Case{5, 1}, Case{7, 1}, Case{7, 3}}) {
+    for (const Case c :
+         {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{2, 3}, Case{3, 1}, Case{5, 1}, Case{7, 1}, Case{7, 3}, Case{8, 1}}) {
         SCOPED_TRACE(std::string(DebrisMaterials()[size_t(c.row)].name) + " x" + std::to_string(c.speed));
         const DebrisFrameValues values = ValuesFor(c.row);
+        const Shows shows(values);
         Pool pool = BusyPool(rng);
-        for (Piece& p : pool)
+        for (Piece& p : pool) {
             p.s0[2] *= c.speed, p.s0[3] *= c.speed;
+            p.s2[0] *= 2; // large enough for many pixels to lie near their outlines
+        }
         const std::vector<TileList> lists = Cull(programs(), targets, pool, values);
 
         // Every piece acting at a pixel is on the list of the pixel's tile.
@@ -243,7 +295,7 @@ TEST_F(DebrisCullTest, ListsHoldEveryPieceAPixelOfTheTileNeedsAndNoneFarBeyond)
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x) {
                         const double u = (x + 0.5) / width, v = (y + 0.5) / height;
-                        if (!ActsAt(p, r, u, v))
+                        if (!ActsAt(p, r, shows, u, v))
                             continue;
                         ++acting;
                         const int tile = int(v * kTilesY) * kTilesX + int(u * kTilesX);
@@ -265,7 +317,7 @@ TEST_F(DebrisCullTest, ListsHoldEveryPieceAPixelOfTheTileNeedsAndNoneFarBeyond)
                         continue;
                     ++listed;
                     const Piece& p = pool[size_t(i)];
-                    EXPECT_TRUE(WithinBound(p, ReachOf(p, values), tx, ty))
+                    EXPECT_TRUE(WithinBound(p, ReachOf(p, values), values, tx, ty))
                         << "tile (" << tx << ", " << ty << ") lists piece " << i << ", beyond its reach";
                 }
         EXPECT_LT(listed, kTilesX * kTilesY * kDebrisPieces / 2);
@@ -277,9 +329,10 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
 {
     DebrisTargets targets;
     ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
-    // Fragment: no stretch, flutter or expansion, so a still piece at depth 0 reaches
-    // exactly 1.7 x size.
-    const DebrisFrameValues values = ValuesFor(0);
+    // Light: no flutter or expansion and no reach of its shape's own, so a still piece at
+    // depth 0 reaches exactly 1.7 x size. Leaf Paper: its shape reaches 1.75 x size around
+    // its centre moved by the flutter, 0.056 x sin(5 x age + phase) to the side.
+    const DebrisFrameValues light = ValuesFor(6), leaves = ValuesFor(2);
     const double tileW = kAspect / kTilesX, tileH = 1.0 / kTilesY; // P space
     // Tile (2, 2) spans P x in [2 tileW, 3 tileW], y in [2 tileH, 3 tileH]. The bound
     // lists a piece whose reach, grown by a thousandth and the slack for rounding, touches
@@ -292,7 +345,17 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
         const char* what;
         Piece piece;
         std::vector<std::array<int, 2>> listedIn;
+        const DebrisFrameValues& values;
     };
+    // A leaf of size 0.02, `gapRight` right of the tile, 0.2 into its life of 3 s (age 0.6),
+    // blown by flutter x 0.056 towards (negative) or away from the tile (positive): its reach,
+    // 1.7 x 0.02 + 0.056, takes in the tile, its shape may not.
+    auto leaf = [&](double gapRight, double flutter) {
+        Piece p = Live((right + gapRight) / kAspect, 0.6, 0.02);
+        p.s2[1] = float(std::asin(flutter) - 3.0);
+        return p;
+    };
+    const double leafReach = 1.75 * 0.02;
     const Piece deadLow = Live(0.9, 0.22, 0.01, 0.0, 0.0); // 0.19 above the floor line
     // On the floor line, its shadow reaching sqrt(110 x 2) x size to either side: from the
     // right of tile (2, 0) it reaches into tile 2 or just not, and into tile 4 either way.
@@ -304,28 +367,58 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
     const std::vector<Case> cases = {
         // Centred to the right of the tile, level with it: the reach ends just past the
         // tile's right edge (listed) or just short of it (not listed).
-        {"reach just past the edge", Live((right + gap) / kAspect, 0.6, sizeFor(gap * 1.00002)), {{2, 2}, {3, 2}}},
-        {"reach just short of the edge", Live((right + gap) / kAspect, 0.6, sizeFor(gap * 0.99)), {{3, 2}}},
+        {"reach just past the edge",
+         Live((right + gap) / kAspect, 0.6, sizeFor(gap * 1.00002)),
+         {{2, 2}, {3, 2}},
+         light},
+        {"reach just short of the edge", Live((right + gap) / kAspect, 0.6, sizeFor(gap * 0.99)), {{3, 2}}, light},
         // Diagonally off the tile's top right corner: only the corner is within reach.
         {"reach just past the corner",
          Live((right + gap / std::sqrt(2.0)) / kAspect, top + gap / std::sqrt(2.0), sizeFor(gap * 1.00002)),
-         {{2, 2}, {3, 2}, {2, 3}, {3, 3}}},
+         {{2, 2}, {3, 2}, {2, 3}, {3, 3}},
+         light},
         {"reach just short of the corner",
          Live((right + gap / std::sqrt(2.0)) / kAspect, top + gap / std::sqrt(2.0), sizeFor(gap * 0.99)),
-         {{3, 2}, {2, 3}, {3, 3}}},
+         {{3, 2}, {2, 3}, {3, 3}},
+         light},
         // Dead: its shadow is nil, so it is listed nowhere.
-        {"dead near the floor line", deadLow, {}},
-        {"shadow just past the edge", onTheFloor(0.9995), {{2, 0}, {3, 0}, {4, 0}}},
-        {"shadow just short of the edge", onTheFloor(1.01), {{3, 0}, {4, 0}}},
-        {"a NaN life is not over", nanLife, {{2, 2}, {3, 2}}},
-        {"a negative size reaches as far as a positive one", negativeSize, {{2, 2}, {3, 2}}},
+        {"dead near the floor line", deadLow, {}, light},
+        {"shadow just past the edge", onTheFloor(0.9995), {{2, 0}, {3, 0}, {4, 0}}, light},
+        {"shadow just short of the edge", onTheFloor(1.01), {{3, 0}, {4, 0}}, light},
+        {"a NaN life is not over", nanLife, {{2, 2}, {3, 2}}, light},
+        {"a negative size reaches as far as a positive one", negativeSize, {{2, 2}, {3, 2}}, light},
+        // A leaf's reach takes in the tile; its shape, moved by the flutter, decides.
+        {"leaf blown away from the tile", leaf(0.05, 1.0), {{3, 2}}, leaves},
+        {"leaf blown towards the tile, just past the edge",
+         leaf(0.028 + leafReach * 0.9995, -0.5),
+         {{2, 2}, {3, 2}},
+         leaves},
+        {"leaf blown towards the tile, just short of the edge", leaf(0.028 + leafReach * 1.01, -0.5), {{3, 2}}, leaves},
+        // Not a number: its shape may be anything.
+        {"leaf with a NaN phase",
+         [&] {
+             Piece p = leaf(0.05, 1.0);
+             p.s2[1] = std::numeric_limits<float>::quiet_NaN();
+             return p;
+         }(),
+         {{2, 2}, {3, 2}},
+         leaves},
+        // Dwindled to nothing: listed only where its centre lies.
+        {"leaf of negative size",
+         [&] {
+             Piece p = leaf(0.05, 1.0);
+             p.s2[0] = -0.02f;
+             return p;
+         }(),
+         {{3, 2}},
+         leaves},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Pool pool = ParkedPool();
         const int index = 53; // word 2, bit 5
         pool[size_t(index)] = c.piece;
-        const std::vector<TileList> lists = Cull(programs(), targets, pool, values);
+        const std::vector<TileList> lists = Cull(programs(), targets, pool, c.values);
         for (int ty = 0; ty < kTilesY; ++ty)
             for (int tx = 0; tx < kTilesX; ++tx) {
                 const TileList& list = lists[size_t(ty * kTilesX + tx)];
@@ -354,7 +447,7 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
     pool[5] = deadLow;
     pool[6] = Piece{};
     pool[95] = Live(0.1, 0.25, 0.01, 0.0, 0.0); // 0.22 above the floor line
-    const std::vector<TileList> lists = Cull(programs(), targets, pool, values);
+    const std::vector<TileList> lists = Cull(programs(), targets, pool, light);
     for (int ty = 0; ty < kTilesY; ++ty)
         for (int tx = 0; tx < kTilesX; ++tx) {
             SCOPED_TRACE("tile (" + std::to_string(tx) + ", " + std::to_string(ty) + ")");

@@ -173,7 +173,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
 
         // Contact shadow on the floor line, before anything rejects the piece.
         const double height = pos.y - 0.03;
-        if (height < 0.2 && v < 0.08) {
+        if (p.floorShadow && height < 0.2 && v < 0.08) {
             const V2 sp{P.x - cp.x, 5 * (P.y - 0.03)};
             const double shadow = std::exp(-Dot(sp, sp) / std::max(2 * sz0 * sz0, 1e-6)) *
                                   std::exp(-12 * std::max(height, 0.0)) * (life >= 0.001 ? 1.0 : 0.0) * 0.5;

@@ -15,6 +15,7 @@ struct LookParams {
     float ptime = 1.0f; // particle clock; float, as the flicker hashes floor(15 ptime)
     double lastDt = 1.0 / 60.0;
     DebrisMaterial material{};
+    bool floorShadow = true; // false: without the contact shadow, where pieces show by themselves
 };
 
 // A change to one filtered read of the effect or the atlas (numbered in the order the pixel
