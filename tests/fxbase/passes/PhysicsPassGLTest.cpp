@@ -741,13 +741,15 @@ TEST_F(PhysicsPassTest, QuietBlocksAreWhereTheWindowReadsOnlyZeroSignal)
     // Either side of the reach from a block border (8, 16, 24, 32) and at the edges.
     const std::vector<int> xs = {0, 2, 3, 4, 12, 13, 19, 20, 21, 27, 28, 29, 36};
     const std::vector<int> ys = {0, 3, 4, 11, 12, 19, 20, 25};
+    const auto footprints = physref::WindowFootprints(w, h, kQuietBlock);
+    const auto nearFootprints = physref::WindowFootprints(w, h, kQuietBlock, 1);
     auto check = [&](const Field& maskField, const Field& springField, const std::string& what) {
         rig->SetMaskField(maskField);
         rig->Load(Field(w, h), springField);
         rig->Run(k60, 1.0f);
         const std::vector<bool> quiet = rig->QuietBlocks();
-        const std::vector<bool> touched = physref::QuietBlocks(maskField, springField, kQuietBlock);
-        const std::vector<bool> near = physref::QuietBlocks(maskField, springField, kQuietBlock, 1);
+        const std::vector<bool> touched = physref::QuietBlocks(maskField, springField, footprints);
+        const std::vector<bool> near = physref::QuietBlocks(maskField, springField, nearFootprints);
         ASSERT_EQ(quiet.size(), touched.size());
         for (size_t b = 0; b < quiet.size(); ++b) {
             EXPECT_FALSE(quiet[b] && !touched[b]) << what << ": block " << b << " quiet, but its windows read it";

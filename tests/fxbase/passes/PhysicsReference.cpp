@@ -125,9 +125,8 @@ Frame Step(const Field& maskField, const Field& physics, const Field& spring, co
     return out;
 }
 
-std::vector<bool> QuietBlocks(const Field& maskField, const Field& spring, int block, int grow)
+std::vector<std::vector<bool>> WindowFootprints(int w, int h, int block, int grow)
 {
-    const int w = maskField.width, h = maskField.height;
     // The texels the linear filter may read along one axis for a tap at s (texel units,
     // centres at i + 0.5), clamped to the field.
     constexpr double kRounding = 0.01;
@@ -136,21 +135,18 @@ std::vector<bool> QuietBlocks(const Field& maskField, const Field& spring, int b
                   hi = int(std::floor(s - 0.5 + kRounding)) + 1 + grow;
         return std::make_pair(std::clamp(lo, 0, size - 1), std::clamp(hi, 0, size - 1));
     };
-    auto zero = [](double a, double b) { return a == 0.0 && b == 0.0; };
-    // Every tap of every texel's window, marked per texel it touches.
-    std::vector<bool> touched(std::size_t(w) * h, false);
-    auto touch = [&](double sx, double sy) {
-        const auto [x0, x1] = span(sx, w);
-        const auto [y0, y1] = span(sy, h);
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                touched[std::size_t(y) * w + x] = true;
-    };
     const int gw = (w + block - 1) / block, gh = (h + block - 1) / block;
-    std::vector<bool> quiet(std::size_t(gw) * gh, true);
+    std::vector<std::vector<bool>> footprints;
     for (int by = 0; by < gh; ++by) {
         for (int bx = 0; bx < gw; ++bx) {
-            std::fill(touched.begin(), touched.end(), false);
+            std::vector<bool> touched(std::size_t(w) * h, false);
+            auto touch = [&](double sx, double sy) {
+                const auto [x0, x1] = span(sx, w);
+                const auto [y0, y1] = span(sy, h);
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        touched[std::size_t(y) * w + x] = true;
+            };
             for (int y = by * block; y < std::min((by + 1) * block, h); ++y)
                 for (int x = bx * block; x < std::min((bx + 1) * block, w); ++x)
                     for (int j = -2; j <= 2; ++j)
@@ -163,12 +159,25 @@ std::vector<bool> QuietBlocks(const Field& maskField, const Field& spring, int b
                             touch(qx, qy + 1);
                             touch(qx, qy - 1);
                         }
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    if (touched[std::size_t(y) * w + x] && !(zero(maskField.at(x, y).g, maskField.at(x, y).a) &&
-                                                             zero(spring.at(x, y).b, spring.at(x, y).a)))
-                        quiet[std::size_t(by) * gw + bx] = false;
+            footprints.push_back(std::move(touched));
         }
+    }
+    return footprints;
+}
+
+std::vector<bool> QuietBlocks(const Field& maskField, const Field& spring,
+                              const std::vector<std::vector<bool>>& footprints)
+{
+    auto zero = [](double a, double b) { return a == 0.0 && b == 0.0; };
+    std::vector<bool> quiet;
+    for (const std::vector<bool>& touched : footprints) {
+        bool allZero = true;
+        for (int y = 0; y < maskField.height && allZero; ++y)
+            for (int x = 0; x < maskField.width && allZero; ++x)
+                allZero =
+                    !touched[std::size_t(y) * maskField.width + x] ||
+                    (zero(maskField.at(x, y).g, maskField.at(x, y).a) && zero(spring.at(x, y).b, spring.at(x, y).a));
+        quiet.push_back(allZero);
     }
     return quiet;
 }

@@ -33,13 +33,18 @@ struct Frame {
 // previous frame wrote. All three have the output's size.
 Frame Step(const Field& maskField, const Field& physics, const Field& spring, const Params& params);
 
-// Where the flow window of Step reads nothing but zero signal: one flag per block of
-// `block` x `block` texels, row by row, the last row and column cut short. A block is quiet
-// when every texel that any linear tap of the window of any of its texels touches (both
-// texels of the filter per axis, wherever rounding may move the tap by 1/100 texel) holds
-// a signal of exactly zero in the mask field (g, a) and in the spring field (b, a). A NaN
-// is not zero. With `grow` above 0, the texels within `grow` texels (in x and y) of a
-// touched one count as touched as well.
-std::vector<bool> QuietBlocks(const Field& maskField, const Field& spring, int block, int grow = 0);
+// The texels the flow window of Step touches from each block of `block` x `block` texels
+// (row by row, the last row and column cut short): one mask over the field per block,
+// marking every texel that any linear tap of the window of any of the block's texels
+// touches (both texels of the filter per axis, wherever rounding may move the tap by 1/100
+// texel). With `grow` above 0, the texels within `grow` texels (in x and y) of a touched
+// one count as touched as well. They depend on the sizes only, so tests make them once.
+std::vector<std::vector<bool>> WindowFootprints(int width, int height, int block, int grow = 0);
+
+// Where the flow window reads nothing but zero signal: a block is quiet when every texel of
+// its footprint holds a signal of exactly zero in the mask field (g, a) and in the spring
+// field (b, a). A NaN is not zero.
+std::vector<bool> QuietBlocks(const Field& maskField, const Field& spring,
+                              const std::vector<std::vector<bool>>& footprints);
 
 } // namespace physref
