@@ -6,8 +6,8 @@
 // Every output pixel visits only the pieces its screen tile lists (DebrisCullPass.glsl), in
 // ascending order: the tile's list holds every piece that passes the reach test below at
 // any pixel of the tile or casts a shadow above 0 on one, so the others, which would change
-// nothing here anyway, are not even read. A cheap reach test on three state fetches still rejects the listed
-// pieces that miss this pixel before anything else is read.
+// nothing here anyway, are not even read. A cheap reach test on three state fetches still
+// rejects the listed pieces that miss this pixel before anything else is read.
 // Follows DebrisShared.glsl (the hash and the atlas layout), DebrisReach.glsl (the reach
 // rule) and the line that sets mShape; the registry puts them first.
 
