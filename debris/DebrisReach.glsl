@@ -67,12 +67,23 @@ PieceShape pieceShape(PieceReach r, float life, float ph, float lifeTime, float 
 }
 
 // A torn fragment, polygon, leaf or grain (unless pixel-snapped, which moves it) adds
-// nothing farther than kShapeReach x sz x (1 + blurLen) from cp + fl. The motion-blur
-// squeeze shortens the offset by at most 1 + blurLen, so there |lf| >= |l| > 1.75: outside
-// every one of these outlines (none reaches 1.09), where only the end-of-life blob is left,
-// at most 0.35 x 0.85 exp(-1.6 x 1.75^2) x max over e of e (1 - 0.85 e) = 0.00065, below the
-// 0.001 the rendering pass skips.
-const float kShapeReach = 1.75;
+// nothing farther than shapeReach(endB) x sz x (1 + blurLen) from cp + fl. The motion-blur
+// squeeze shortens the offset by at most 1 + blurLen, so there |lf| >= |l| >= shapeReach:
+// outside every one of these outlines (none reaches kOutlineReach: a grain ends at |l| = 1,
+// a leaf within |l.x| < 0.42, |l.y| <= 1), where only the end-of-life blob is left, at most
+// kBlobPeak x e (1 - 0.85 e) x exp(-1.6 |l|^2) for end blur e, and the rendering pass skips
+// what is not above 0.001. shapeReach keeps that below kDrawnLevel, a tenth under it, so
+// float rounding in either pass cannot matter. Its largest value, at e = 0.59, is 1.69.
+const float kOutlineReach = 1.09;
+const float kBlobPeak = 0.35 * 0.85;
+const float kDrawnLevel = 0.0009;
+
+float shapeReach(float endB)
+{
+    float peak = kBlobPeak * endB * (1.0 - 0.85 * endB);
+    float blob = peak > kDrawnLevel ? sqrt(log(peak / kDrawnLevel) / 1.6) : 0.0;
+    return max(kOutlineReach, blob);
+}
 
 bool hasShapeReach(int shape, float quant)
 {

@@ -179,6 +179,17 @@ std::vector<TileList> Cull(const debristest::Programs& programs, DebrisTargets& 
     return ReadLists(targets);
 }
 
+// How far, in sizes, a torn fragment, polygon, leaf or grain with end blur `endBlur` can
+// draw: its outline (a grain's ends at 1, a leaf's within |l.x| < 0.42, |l.y| <= 1), or
+// as far as its end-of-life blob, 0.35 x 0.85 x e (1 - 0.85 e) x exp(-1.6 r^2), stays above
+// 0.0009, a tenth under the level the rendering pass skips.
+double ShapeReachInSizes(double endBlur)
+{
+    const double peak = 0.35 * 0.85 * endBlur * (1 - 0.85 * endBlur);
+    const double blob = peak > 0.0009 ? std::sqrt(std::log(peak / 0.0009) / 1.6) : 0.0;
+    return std::max(1.09, blob);
+}
+
 // The farthest a listed piece may lie from the tile: the rule's bound plus more than its
 // slack. Tile (tx, ty) covers uv [tx / 7, (tx + 1) / 7] x [ty / 4, (ty + 1) / 4].
 bool WithinBound(const Piece& p, const Reach& r, const DebrisFrameValues& values, int tx, int ty)
@@ -193,8 +204,8 @@ bool WithinBound(const Piece& p, const Reach& r, const DebrisFrameValues& values
         return true;
     if (!(Alive(p) && std::hypot(dx, dy) <= std::abs(r.ext) * 1.01 + 1e-3))
         return false;
-    // Torn fragments, polygons, leaves and grains: within 1.75 x their size, lengthened by
-    // the motion blur, of their centre moved by the flutter.
+    // Torn fragments, polygons, leaves and grains: within ShapeReachInSizes x their size,
+    // lengthened by the motion blur, of their centre moved by the flutter.
     const DebrisMaterial& m = values.material;
     if (!(m.shape == 0 || m.shape == 1 || m.shape == 2 || m.shape == 7) || m.quant > 0.5f)
         return true;
@@ -209,7 +220,7 @@ bool WithinBound(const Piece& p, const Reach& r, const DebrisFrameValues& values
     const double cx = r.x + flutter;
     const double sx = cx - std::clamp(cx, lo[0] * kAspect, hi[0] * kAspect);
     const double sy = r.y - std::clamp(r.y, lo[1], hi[1]);
-    return std::hypot(sx, sy) <= 1.75 * sz * (1 + blurLen) * 1.01 + 1e-3;
+    return std::hypot(sx, sy) <= ShapeReachInSizes(endBlur) * sz * (1 + blurLen) * 1.01 + 1e-3;
 }
 
 Piece Live(double x, double y, double size, double z = 0.0, double life = 0.8)
@@ -325,13 +336,62 @@ TEST_F(DebrisCullTest, ListsHoldEveryPieceAPixelOfTheTileNeedsAndNoneFarBeyond)
     }
 }
 
+// Pieces whose outlines end just across a tile border, turned every way: the lists hold
+// them wherever the CPU model draws them, to the last pixels of the outline. They lie 0.6
+// to 1.05 sizes left of the border between tile columns 3 and 4, early in their lives (no
+// end blur) and with the flutter at rest, and the pixels looked at, 4 per fx texel, are
+// those of column 4 near each piece.
+TEST_F(DebrisCullTest, OutlinesEndingJustAcrossATileBorderAreListedThere)
+{
+    DebrisTargets targets;
+    ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    constexpr int kWidth = 4 * kFxWidth, kHeight = 4 * kFxHeight;
+    const double border = 4.0 * kAspect / kTilesX; // P space
+    const double size = 0.08;
+    for (int row : {0, 1, 2, 8}) { // Fragment, Solid, Leaf Paper, Sand Dust
+        const DebrisFrameValues values = ValuesFor(row);
+        SCOPED_TRACE(values.material.name);
+        const Shows shows(values);
+        Pool pool;
+        for (int i = 0; i < kDebrisPieces; ++i) {
+            const double gap = size * (0.6 + 0.45 * i / (kDebrisPieces - 1.0));
+            Piece p = Live((border - gap) / kAspect, 0.25 + 0.5 * unit(rng), size);
+            p.s1[2] = float(6.2832 * unit(rng));                                  // any angle
+            p.s2[1] = float(-values.material.flutW * 0.2 * values.material.life); // flutter 0
+            pool[size_t(i)] = p;
+        }
+        const std::vector<TileList> lists = Cull(programs(), targets, pool, values);
+        int acting = 0, missing = 0;
+        for (int i = 0; i < kDebrisPieces; ++i) {
+            const Piece& p = pool[size_t(i)];
+            const Reach r = ReachOf(p, values);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 4 * kWidth / kTilesX; x < kWidth; ++x) {
+                    const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
+                    if (u * kAspect - border > 0.3 * size || std::abs(v - r.y) > 1.2 * size || !shows(p, u, v))
+                        continue;
+                    ++acting;
+                    const int tile = int(v * kTilesY) * kTilesX + int(u * kTilesX);
+                    if (!lists[size_t(tile)][size_t(i)] && ++missing <= 5)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << "): piece " << i << ", " << (p.s0[0] * kAspect)
+                                      << " in P, draws there but tile " << tile << " does not list it";
+                }
+        }
+        EXPECT_EQ(missing, 0);
+        EXPECT_GT(acting, 50) << "the outlines must reach across the border";
+    }
+}
+
 TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
 {
     DebrisTargets targets;
     ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
     // Light: no flutter or expansion and no reach of its shape's own, so a still piece at
-    // depth 0 reaches exactly 1.7 x size. Leaf Paper: its shape reaches 1.75 x size around
-    // its centre moved by the flutter, 0.056 x sin(5 x age + phase) to the side.
+    // depth 0 reaches exactly 1.7 x size. Leaf Paper: its shape reaches 1.09 x size around
+    // its centre moved by the flutter, 0.056 x sin(5 x age + phase) to the side, while it
+    // has no end blur, and its blob farther late in its life.
     const DebrisFrameValues light = ValuesFor(6), leaves = ValuesFor(2);
     const double tileW = kAspect / kTilesX, tileH = 1.0 / kTilesY; // P space
     // Tile (2, 2) spans P x in [2 tileW, 3 tileW], y in [2 tileH, 3 tileH]. The bound
@@ -347,15 +407,21 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
         std::vector<std::array<int, 2>> listedIn;
         const DebrisFrameValues& values;
     };
-    // A leaf of size 0.02, `gapRight` right of the tile, 0.2 into its life of 3 s (age 0.6),
-    // blown by flutter x 0.056 towards (negative) or away from the tile (positive): its reach,
-    // 1.7 x 0.02 + 0.056, takes in the tile, its shape may not.
-    auto leaf = [&](double gapRight, double flutter) {
-        Piece p = Live((right + gapRight) / kAspect, 0.6, 0.02);
-        p.s2[1] = float(std::asin(flutter) - 3.0);
+    // A leaf of size 0.02, `gapRight` right of the tile, with `life` left of its 3 s (0.8:
+    // age 0.6), blown by flutter x 0.056 towards (negative) or away from the tile
+    // (positive): its reach, 1.7 x 0.02 + 0.056, takes in the tile, its shape may not.
+    auto leaf = [&](double gapRight, double flutter, double life = 0.8) {
+        Piece p = Live((right + gapRight) / kAspect, 0.6, 0.02, 0.0, life);
+        p.s2[1] = float(std::asin(flutter) - 5.0 * 3.0 * (1.0 - life));
         return p;
     };
-    const double leafReach = 1.75 * 0.02;
+    // "Just short" is 2 % short for leaves: the slacks, a tenth of a thousandth of uv on the
+    // tile (0.00018 in P) and as much on the reach, are 1.3 % of a leaf's 0.0218.
+    const double leafReach = 1.09 * 0.02;
+    // With 0.3 of its life left it has an end blur of 1 - smoothstep(0, 0.5, 0.3) = 0.352,
+    // which grows it by 1 + 0.35 x 0.352 and spreads its blob to about 1.66 x its size.
+    const double lateEndBlur = 1.0 - 0.6 * 0.6 * (3.0 - 2.0 * 0.6);
+    const double lateReach = ShapeReachInSizes(lateEndBlur) * 0.02 * (1.0 + 0.35 * lateEndBlur);
     const Piece deadLow = Live(0.9, 0.22, 0.01, 0.0, 0.0); // 0.19 above the floor line
     // On the floor line, its shadow reaching sqrt(110 x 2) x size to either side: from the
     // right of tile (2, 0) it reaches into tile 2 or just not, and into tile 4 either way.
@@ -393,7 +459,15 @@ TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
          leaf(0.028 + leafReach * 0.9995, -0.5),
          {{2, 2}, {3, 2}},
          leaves},
-        {"leaf blown towards the tile, just short of the edge", leaf(0.028 + leafReach * 1.01, -0.5), {{3, 2}}, leaves},
+        {"leaf blown towards the tile, just short of the edge", leaf(0.028 + leafReach * 1.02, -0.5), {{3, 2}}, leaves},
+        {"late leaf blown towards the tile, its blob just past the edge",
+         leaf(0.028 + lateReach * 0.9995, -0.5, 0.3),
+         {{2, 2}, {3, 2}},
+         leaves},
+        {"late leaf blown towards the tile, its blob just short of the edge",
+         leaf(0.028 + lateReach * 1.02, -0.5, 0.3),
+         {{3, 2}},
+         leaves},
         // Not a number: its shape may be anything.
         {"leaf with a NaN phase",
          [&] {
