@@ -84,7 +84,8 @@ void main()
                     vec4 terms = vec4(sh.fl, sh.sz, sh.blurLen);
                     vec2 centre = r.cp + sh.fl;
                     vec2 ds = centre - clamp(centre, loP, hiP);
-                    float bound = shapeReach(sh.endB) * sh.sz * (1.0 + sh.blurLen) * (1.0 + kReachSlack) + kReachSlackAbs;
+                    float bound = shapeReach(sh.endB) * sh.sz * (1.0 + sh.blurLen) * (1.0 + kReachSlack)
+                                + kReachSlackAbs;
                     bool numbers = !any(isnan(terms)) && !any(isinf(terms)) && !isnan(sh.endB);
                     listed = !(numbers && dot(ds, ds) > bound * bound);
                 }

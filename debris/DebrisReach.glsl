@@ -66,22 +66,29 @@ PieceShape pieceShape(PieceReach r, float life, float ph, float lifeTime, float 
     return s;
 }
 
+// Near the end of its life (end blur e above 0) a piece blurs into a fading blob: its
+// coverage m becomes mix(m, min(m, b) + kBlobShare b, e) x (1 - kBlobFade e), with the blob
+// b = kBlobHeight exp(-kBlobFalloff |lf|^2) in shape coordinates.
+const float kBlobHeight = 0.85;
+const float kBlobFalloff = 1.6;
+const float kBlobShare = 0.35;
+const float kBlobFade = 0.85;
+
 // A torn fragment, polygon, leaf or grain (unless pixel-snapped, which moves it) adds
 // nothing farther than shapeReach(endB) x sz x (1 + blurLen) from cp + fl. The motion-blur
 // squeeze shortens the offset by at most 1 + blurLen, so there |lf| >= |l| >= shapeReach:
 // outside every one of these outlines (none reaches kOutlineReach: a grain ends at |l| = 1,
-// a leaf within |l.x| < 0.42, |l.y| <= 1), where only the end-of-life blob is left, at most
-// kBlobPeak x e (1 - 0.85 e) x exp(-1.6 |l|^2) for end blur e, and the rendering pass skips
-// what is not above 0.001. shapeReach keeps that below kDrawnLevel, a tenth under it, so
-// float rounding in either pass cannot matter. Its largest value, at e = 0.59, is 1.69.
+// a leaf within |l.x| < 0.42, |l.y| <= 1), where only the blob is left, at most
+// kBlobShare kBlobHeight e (1 - kBlobFade e) exp(-kBlobFalloff |l|^2), and the rendering
+// pass skips what is not above 0.001. shapeReach keeps that below kDrawnLevel, a tenth under
+// it, so float rounding in either pass cannot matter. Its largest value, at e = 0.59, is 1.69.
 const float kOutlineReach = 1.09;
-const float kBlobPeak = 0.35 * 0.85;
 const float kDrawnLevel = 0.0009;
 
 float shapeReach(float endB)
 {
-    float peak = kBlobPeak * endB * (1.0 - 0.85 * endB);
-    float blob = peak > kDrawnLevel ? sqrt(log(peak / kDrawnLevel) / 1.6) : 0.0;
+    float peak = kBlobShare * kBlobHeight * endB * (1.0 - kBlobFade * endB);
+    float blob = peak > kDrawnLevel ? sqrt(log(peak / kDrawnLevel) / kBlobFalloff) : 0.0;
     return max(kOutlineReach, blob);
 }
 

@@ -287,9 +287,9 @@ void main()
             m += 0.18 / (1.0 + 10.0 * dot(l, l)); // halo
         }
 
-        // Near the end of its life a piece blurs into a fading blob.
-        float blob = 0.85 * exp(-1.6 * dot(lf, lf));
-        m = mix(m, min(m, blob) + 0.35 * blob, endB) * (1.0 - 0.85 * endB);
+        // Near the end of its life a piece blurs into a fading blob (DebrisReach.glsl).
+        float blob = kBlobHeight * exp(-kBlobFalloff * dot(lf, lf));
+        m = mix(m, min(m, blob) + kBlobShare * blob, endB) * (1.0 - kBlobFade * endB);
 
         // Depth of field, distance haze, fade in at birth and out at death.
         float dof = clamp(0.35 * abs(dz), 0.0, 0.6);
