@@ -2,7 +2,7 @@
 
 #include "fxbase/core/FrameworkParams.h"
 #include "fxbase/core/ShaderAssembly.h"
-#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/passes/EffectProgramUniforms.h"
 #include "shaders/FxShaders.h"
 
 #include "ffgl/FFGLLog.h"

@@ -5,15 +5,16 @@
 #pragma once
 
 #include "debris/DebrisTargets.h"
-#include "fxbase/core/FXConfig.h"
+#include "fxbase/frame/FXConfig.h"
 #include "fxbase/diagnostics/PassTiming.h"
 #include "fxbase/diagnostics/PerfLog.h"
 #include "fxbase/passes/MaskFieldPasses.h"
-#include "fxbase/pipeline/EffectMemoryTargets.h"
-#include "fxbase/pipeline/FieldTargets.h"
+#include "fxbase/frame/EffectMemoryTargets.h"
+#include "fxbase/frame/FieldTargets.h"
+#include "fxbase/frame/FrameInput.h"
 #include "fxbase/pipeline/PassRegistry.h"
-#include "fxbase/pipeline/PipelineState.h"
-#include "fxbase/pipeline/TemporalPairs.h"
+#include "fxbase/frame/PipelineState.h"
+#include "fxbase/frame/TemporalPairs.h"
 
 #include "ffgl/ffglqs/Effect.h"
 

@@ -2,7 +2,7 @@
 // by which the pipeline reads them.
 #pragma once
 
-#include "fxbase/core/FXConfig.h"
+#include "fxbase/frame/FXConfig.h"
 
 namespace ffglqs {
 class Plugin;

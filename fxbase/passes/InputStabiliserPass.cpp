@@ -1,6 +1,6 @@
 #include "fxbase/passes/InputStabiliserPass.h"
 
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/TemporalRules.h"
 #include "fxpass/OffscreenPass.h"
 
 void RunInputStabiliser(const InputStabiliserInputs& in, const fx::PassProgram& program,

@@ -3,7 +3,7 @@
 // premultiplied luma of the input in the mask target, at field size.
 #pragma once
 
-#include "fxbase/pipeline/FieldTargets.h"
+#include "fxbase/frame/FieldTargets.h"
 #include "fxpass/PassProgram.h"
 
 namespace ffglex {

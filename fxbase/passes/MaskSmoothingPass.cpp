@@ -1,6 +1,6 @@
 #include "fxbase/passes/MaskSmoothingPass.h"
 
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/TemporalRules.h"
 #include "fxpass/OffscreenPass.h"
 
 void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,

@@ -1,7 +1,7 @@
 #include "fxbase/passes/MemoryPassInputs.h"
 
-#include "fxbase/pipeline/EffectMemoryRules.h"
-#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/frame/EffectMemoryRules.h"
+#include "fxbase/passes/EffectProgramUniforms.h"
 #include "fxpass/OffscreenPass.h"
 
 void BindFrameInputs(OffscreenPass& pass, const fx::PassProgram& program, const MemoryFrameInputs& in)

@@ -1,6 +1,6 @@
 #include "fxbase/passes/MotionPass.h"
 
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/TemporalRules.h"
 #include "fxpass/OffscreenPass.h"
 
 void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,

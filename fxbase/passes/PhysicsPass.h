@@ -4,7 +4,7 @@
 // in one pass.
 #pragma once
 
-#include "fxbase/pipeline/FieldTargets.h"
+#include "fxbase/frame/FieldTargets.h"
 #include "fxpass/PassProgram.h"
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"

@@ -1,6 +1,6 @@
 #include "fxbase/passes/PrePass.h"
 
-#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/passes/EffectProgramUniforms.h"
 #include "fxpass/OffscreenPass.h"
 
 void RunPrePass(const MemoryFrameInputs& in, const FXConfig& config, const fx::ScaledOutput& scaled,

@@ -7,11 +7,11 @@
 // kit's `resolution`.
 #pragma once
 
-#include "fxbase/core/FXConfig.h"
+#include "fxbase/frame/FXConfig.h"
 #include "fxbase/passes/MemoryPassInputs.h"
-#include "fxbase/pipeline/EffectMemoryTargets.h"
-#include "fxbase/pipeline/PipelineRules.h"
-#include "fxbase/pipeline/PipelineState.h"
+#include "fxbase/frame/EffectMemoryTargets.h"
+#include "fxbase/frame/PipelineRules.h"
+#include "fxbase/frame/PipelineState.h"
 #include "fxpass/PassProgram.h"
 
 namespace ffglex {

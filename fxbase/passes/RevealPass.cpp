@@ -1,6 +1,6 @@
 #include "fxbase/passes/RevealPass.h"
 
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/TemporalRules.h"
 #include "fxpass/Geometry.h"
 #include "fxpass/OffscreenPass.h"
 

@@ -1,6 +1,6 @@
 #include "fxbase/passes/StatePass.h"
 
-#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/passes/EffectProgramUniforms.h"
 #include "fxpass/OffscreenPass.h"
 
 #include <algorithm>

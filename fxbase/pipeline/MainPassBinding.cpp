@@ -1,6 +1,6 @@
 #include "fxbase/pipeline/MainPassBinding.h"
 
-#include "fxbase/pipeline/EffectMemoryRules.h"
+#include "fxbase/frame/EffectMemoryRules.h"
 
 MainPassBinding::MainPassBinding(const fx::UniformLocations& uniforms_, const MainPassInputs& in) : uniforms(uniforms_)
 {

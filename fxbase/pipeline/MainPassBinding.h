@@ -3,8 +3,8 @@
 // program and sent its default uniforms and the parameters.
 #pragma once
 
-#include "fxbase/pipeline/EffectProgramUniforms.h"
-#include "fxbase/pipeline/PipelineRules.h"
+#include "fxbase/passes/EffectProgramUniforms.h"
+#include "fxbase/frame/PipelineRules.h"
 #include "fxpass/PassUniforms.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"

@@ -1,6 +1,6 @@
 #include "fxbase/pipeline/MemoryMainPassBinding.h"
 
-#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/passes/EffectProgramUniforms.h"
 
 MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program, const FXConfig& config,
                                              const EffectMemoryTargets& targets, const PipelineState& state, double now)

@@ -1,9 +1,9 @@
 // The effect-memory textures and uniforms of the main pass.
 #pragma once
 
-#include "fxbase/core/FXConfig.h"
-#include "fxbase/pipeline/EffectMemoryTargets.h"
-#include "fxbase/pipeline/PipelineState.h"
+#include "fxbase/frame/FXConfig.h"
+#include "fxbase/frame/EffectMemoryTargets.h"
+#include "fxbase/frame/PipelineState.h"
 #include "fxpass/PassUniforms.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"

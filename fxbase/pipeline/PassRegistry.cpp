@@ -15,7 +15,7 @@
 #include "fxbase/passes/PhysicsPass.h"
 #include "fxbase/passes/PhysicsQuietPass.h"
 #include "fxbase/passes/RevealPass.h"
-#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/passes/EffectProgramUniforms.h"
 #include "shaders/FxShaders.h"
 
 namespace {

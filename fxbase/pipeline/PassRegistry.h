@@ -3,7 +3,7 @@
 #pragma once
 
 #include "debris/DebrisRenderPass.h"
-#include "fxbase/core/FXConfig.h"
+#include "fxbase/frame/FXConfig.h"
 #include "fxpass/PassProgram.h"
 
 #include <array>

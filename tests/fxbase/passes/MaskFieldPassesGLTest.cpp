@@ -6,12 +6,12 @@
 // the passes depend only on fieldTexel, dir and uv, and small fields keep failures readable.
 // The chain test runs the code Render calls, on the framework's own 480 x 16 field targets.
 #include "fxbase/pipeline/PassRegistry.h"
-#include "fxbase/pipeline/FieldTargets.h"
+#include "fxbase/frame/FieldTargets.h"
 #include "GlTest.h"
 #include "fxbase/passes/MaskFieldPasses.h"
 #include "ImageComparison.h"
 #include "MaskFieldReference.h"
-#include "fxbase/pipeline/PipelineRules.h"
+#include "fxbase/frame/PipelineRules.h"
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"

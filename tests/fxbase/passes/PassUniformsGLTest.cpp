@@ -3,7 +3,7 @@
 // registry program is compiled as Init compiles it, and so is the main program, from an
 // effect that reads every input the library offers.
 #include "fxbase/core/FXBase.h"
-#include "fxbase/pipeline/EffectProgramUniforms.h"
+#include "fxbase/passes/EffectProgramUniforms.h"
 #include "fxbase/pipeline/PassRegistry.h"
 
 #include "GlTest.h"

@@ -10,8 +10,8 @@
 #include "fxbase/passes/MaskSmoothingPass.h"
 #include "fxbase/passes/MotionPass.h"
 #include "fxbase/passes/RevealPass.h"
-#include "fxbase/pipeline/TemporalPairs.h"
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/TemporalPairs.h"
+#include "fxbase/frame/TemporalRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The pure rules of the temporal passes: blend floors, decays and thresholds from parameter
 // values (with their fallbacks), the S and M decisions, and the stabilisation step's state
 // machine run over sequences of frames with a fake pair creation.
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/TemporalRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fxbase/pipeline/EffectMemoryTargets.h"
+#include "fxbase/frame/EffectMemoryTargets.h"
 
 #include <algorithm>
 

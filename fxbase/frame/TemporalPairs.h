@@ -1,5 +1,4 @@
-// The pairs of the input stabiliser and the reveal pass, and what every pass after the
-// stabilisation step reads as the frame's input.
+// The pairs of the input stabiliser and the reveal pass.
 #pragma once
 
 #include "fxpass/Geometry.h"
@@ -16,12 +15,6 @@ inline constexpr GLenum kStabilisedInputFormat = GL_RGBA16;
 // The reveal field is (trail, raw motion, 0, 1): two channels hold it, and sampling a
 // two-channel texture gives b = 0 and a = 1. Same bytes per texel as RGBA8.
 inline constexpr GLenum kRevealFieldFormat = GL_RG16;
-
-// The input of the passes after the stabilisation step, and where the picture lies in it.
-struct FrameInput {
-    GLuint texture = 0;
-    fx::Vec2f maxUV;
-};
 
 // Creates the stabilised input pair at `size` and, when `reveal` is given, the reveal pair at
 // the same size; both start transparent so that no history is read from uninitialised

@@ -1,4 +1,4 @@
-#include "fxbase/pipeline/PipelineRules.h"
+#include "fxbase/frame/PipelineRules.h"
 
 #include <algorithm>
 #include <cmath>

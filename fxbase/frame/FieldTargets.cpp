@@ -1,4 +1,4 @@
-#include "fxbase/pipeline/FieldTargets.h"
+#include "fxbase/frame/FieldTargets.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 

@@ -1,7 +1,7 @@
 // The rules of the effect-memory passes, as tables: target sizes, when the echo ring
 // captures and refills, which member each echo sampler shows, and the state clock.
-#include "fxbase/pipeline/EffectMemoryRules.h"
-#include "fxbase/pipeline/PipelineRules.h"
+#include "fxbase/frame/EffectMemoryRules.h"
+#include "fxbase/frame/PipelineRules.h"
 
 #include <gtest/gtest.h>
 

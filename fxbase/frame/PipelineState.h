@@ -2,8 +2,8 @@
 #pragma once
 
 #include "debris/DebrisFrameValues.h"
-#include "fxbase/pipeline/PipelineRules.h"
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/PipelineRules.h"
+#include "fxbase/frame/TemporalRules.h"
 
 #include <array>
 #include <cstdint>

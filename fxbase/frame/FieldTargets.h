@@ -3,7 +3,7 @@
 // pass needs beside its pairs.
 #pragma once
 
-#include "fxbase/pipeline/PipelineRules.h"
+#include "fxbase/frame/PipelineRules.h"
 #include "fxpass/TargetPair.h"
 
 #include <array>

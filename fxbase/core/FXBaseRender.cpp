@@ -16,7 +16,7 @@
 #include "fxbase/passes/StatePass.h"
 #include "fxbase/pipeline/MainPassBinding.h"
 #include "fxbase/pipeline/MemoryMainPassBinding.h"
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/TemporalRules.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 

@@ -2,9 +2,9 @@
 // pair) and whether each group is usable this frame.
 #pragma once
 
-#include "fxbase/core/FXConfig.h"
-#include "fxbase/pipeline/EffectMemoryRules.h"
-#include "fxbase/pipeline/PipelineState.h"
+#include "fxbase/frame/FXConfig.h"
+#include "fxbase/frame/EffectMemoryRules.h"
+#include "fxbase/frame/PipelineState.h"
 #include "fxpass/TargetPair.h"
 
 #include "ffgl/ffglex/FFGLFBO.h"

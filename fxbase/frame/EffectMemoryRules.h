@@ -4,7 +4,7 @@
 // the results to targets and uniforms.
 #pragma once
 
-#include "fxbase/pipeline/PipelineRules.h"
+#include "fxbase/frame/PipelineRules.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "fxbase/pipeline/TemporalPairs.h"
+#include "fxbase/frame/TemporalPairs.h"
 
 bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal)
 {

@@ -4,7 +4,7 @@
 // whole rule set is checked with plain tables and frame sequences.
 #pragma once
 
-#include "fxbase/pipeline/PipelineRules.h"
+#include "fxbase/frame/PipelineRules.h"
 
 #include <functional>
 #include <optional>

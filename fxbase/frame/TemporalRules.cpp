@@ -1,4 +1,4 @@
-#include "fxbase/pipeline/TemporalRules.h"
+#include "fxbase/frame/TemporalRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "fxbase/pipeline/EffectMemoryRules.h"
+#include "fxbase/frame/EffectMemoryRules.h"
 
 #include <algorithm>
 #include <cmath>

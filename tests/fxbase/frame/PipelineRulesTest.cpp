@@ -1,5 +1,5 @@
 // Table tests of the pure pipeline rules: sizes, render scale, routing and clocks.
-#include "fxbase/pipeline/PipelineRules.h"
+#include "fxbase/frame/PipelineRules.h"
 #include "debris/DebrisMaterial.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+// Includes a higher top-level folder: the check must name this line.
+#pragma once
+
+#include "fxbase/core/Object.h"
