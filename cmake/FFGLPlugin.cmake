@@ -1,11 +1,12 @@
 # add_ffgl_plugin(<name> SOURCES ... [LIBRARIES ...] [OUTPUT_DIRECTORY dir])
 #
 # Builds an FFGL plug-in library <name>.so (<name>.dll, <name>.bundle) from the kit's entry
-# point, the framework and the given sources. Only plugMain and SetLogCallback are exported.
+# point, the given sources and libraries (an effect on the framework names fxbase there).
+# Only plugMain and SetLogCallback are exported.
 function(add_ffgl_plugin name)
     cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBRARIES" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:ffglentry>)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} fxbase ffglkit)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ffglkit)
     set_target_properties(${name} PROPERTIES PREFIX "")
     if(ARG_OUTPUT_DIRECTORY)
         set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")

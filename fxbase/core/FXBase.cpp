@@ -53,8 +53,10 @@ void FXBase::AddLookSwitch(std::string paramName)
 
 std::string FXBase::PreludeText()
 {
-    // The common section, then the looks the wrapper uses, then the brand kit.
-    return std::string(fxshaders::prelude) + fxshaders::prelude_looks + fxshaders::prelude_brand;
+    // The luma weights every pass shares, the common section, then the looks the wrapper
+    // uses, then the brand kit.
+    return std::string(fxshaders::luma_weights) + fxshaders::prelude + fxshaders::prelude_looks +
+           fxshaders::prelude_brand;
 }
 
 void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMaterialRow, int defaultScope)
@@ -147,8 +149,7 @@ void FXBase::Clean()
     restingMain.FreeGLResources();
     restingUniforms.Clear();
     fields.Release();
-    stabilisedInput.Release();
-    reveal.Release();
+    temporal.Release();
     scaledOutput.Release();
     memory.Release();
     debris.Release();

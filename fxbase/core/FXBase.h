@@ -14,7 +14,8 @@
 #include "fxbase/frame/FrameInput.h"
 #include "fxbase/pipeline/PassRegistry.h"
 #include "fxbase/frame/PipelineState.h"
-#include "fxbase/frame/TemporalPairs.h"
+#include "fxbase/frame/ScaledOutputTarget.h"
+#include "fxbase/frame/TemporalTargets.h"
 
 #include "ffgl/ffglqs/Effect.h"
 
@@ -68,6 +69,7 @@ private:
 
     // Render's steps (FXBaseRender.cpp).
     std::optional<float> ReadParam(const char* name) const;
+    // Makes sure of the field targets; when they were made anew their passes start over.
     [[nodiscard]] bool EnsureFieldTargets(fx::Size size);
     // The "stab" stage: returns the input every later pass reads, the stabilised copy when
     // it ran, else the host's texture as it is.
@@ -97,9 +99,8 @@ private:
     ffglex::FFGLShader restingMain;
     fx::UniformLocations restingUniforms;
     FieldTargets fields;
-    TargetPair stabilisedInput;
-    TargetPair reveal;
-    ffglex::FFGLFBO scaledOutput;
+    TemporalTargets temporal;
+    ScaledOutputTarget scaledOutput;
     EffectMemoryTargets memory;
     DebrisTargets debris;
     PipelineState pipeline;

@@ -5,15 +5,13 @@
 #include "fxbase/core/FrameworkParams.h"
 #include "fxbase/diagnostics/PassTiming.h"
 #include "fxbase/passes/CopyPass.h"
-#include "fxbase/passes/EchoCapturePass.h"
 #include "fxbase/passes/InputStabiliserPass.h"
 #include "fxbase/passes/MaskFieldPasses.h"
 #include "fxbase/passes/MaskSmoothingPass.h"
 #include "fxbase/passes/MotionPass.h"
 #include "fxbase/passes/PhysicsPass.h"
-#include "fxbase/passes/PrePass.h"
 #include "fxbase/passes/RevealPass.h"
-#include "fxbase/passes/StatePass.h"
+#include "fxbase/pipeline/EffectMemorySteps.h"
 #include "fxbase/pipeline/MainPassBinding.h"
 #include "fxbase/pipeline/MemoryMainPassBinding.h"
 #include "fxbase/frame/TemporalRules.h"
@@ -42,12 +40,9 @@ std::optional<float> FXBase::ReadParam(const char* name) const
 
 bool FXBase::EnsureFieldTargets(fx::Size size)
 {
-    if (pipeline.fieldSize == size && fields.Exists())
-        return true;
-    pipeline.fieldSize = fx::Size{};
-    if (!fields.Create(size, config.motionFieldEnabled))
-        return false;
-    pipeline.fieldSize = size;
+    const Ensured ensured = fields.Ensure(size, config.motionFieldEnabled);
+    if (ensured != Ensured::Made)
+        return IsReady(ensured);
     pipeline.maskFieldWarmUp = fx::kColdFrames;
     pipeline.motionWarmUp = fx::kColdFrames;
     pipeline.physicsWarmUp = fx::kColdFrames;
@@ -63,12 +58,10 @@ FrameInput FXBase::StabiliseInput(const FrameInput& host, fx::Size stabilisedSiz
     request.history = fx::MotionHistoryWanted(config.motionParamsPresent, ReadParam(fxparam::kMotionMode),
                                               ReadParam(fxparam::kMotion));
     request.motionParametersExist = config.motionParamsPresent;
-    request.size = stabilisedSize;
-    request.pairsExist = stabilisedInput.IsComplete() && (!config.motionParamsPresent || reveal.IsComplete());
-    const fx::StabilisationFrame advance =
-        fx::AdvanceStabilisation(pipeline.stabilisation, request, [this](fx::Size size, bool withRevealPair) {
-            return CreateTemporalPairs(size, stabilisedInput, withRevealPair ? &reveal : nullptr);
-        });
+    const Ensured pairs = fx::StabilisationStepWanted(request)
+                              ? temporal.Ensure(stabilisedSize, config.motionParamsPresent)
+                              : Ensured::Kept;
+    const fx::StabilisationFrame advance = fx::AdvanceStabilisation(pipeline.stabilisation, request, pairs);
     if (!advance.runStabiliser)
         return host;
 
@@ -79,15 +72,15 @@ FrameInput FXBase::StabiliseInput(const FrameInput& host, fx::Size stabilisedSiz
     stabiliser.maxUV = host.maxUV;
     stabiliser.amin = fx::StabiliserBlendFloor(edgeSmooth, dt);
     stabiliser.warm = advance.stabiliserWarm;
-    RunInputStabiliser(stabiliser, Program(FrameworkProgram::InputStabiliser), quad, stabilisedInput);
+    RunInputStabiliser(stabiliser, Program(FrameworkProgram::InputStabiliser), quad, temporal.stabilised);
     if (advance.runReveal) {
         RevealPassInputs revealInputs;
         revealInputs.thr = fx::RevealThreshold(ReadParam(fxparam::kMotionSens));
         revealInputs.decay = fx::RevealDecay(ReadParam(fxparam::kMotionDecay), dt);
         revealInputs.warm = advance.revealWarm;
-        RunRevealPass(revealInputs, Program(FrameworkProgram::Reveal), quad, stabilisedInput, reveal);
+        RunRevealPass(revealInputs, Program(FrameworkProgram::Reveal), quad, temporal.stabilised, temporal.reveal);
     }
-    return {stabilisedInput.Current().GetTextureID(), fx::kStabilisedMaxUV};
+    return {temporal.stabilised.Current().GetTextureID(), fx::kStabilisedMaxUV};
 }
 
 void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
@@ -103,7 +96,7 @@ void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
         MotionPassInputs motion;
         motion.inputTexture = inputTexture;
         motion.maxUV = maxUV;
-        motion.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+        motion.fieldTexel = fx::FieldTexel(fields.Size().height);
         motion.sens = fx::MotionPassSens(ReadParam(fxparam::kMotionSens));
         motion.decay = fx::MotionPassDecay(ReadParam(fxparam::kMotionDecay), previousDt);
         motion.warm = fx::ConsumeWarmUp(pipeline.motionWarmUp);
@@ -187,28 +180,28 @@ void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewpo
     in.inputTexture = mask.inputTexture;
     in.maxUV = mask.maxUV;
     in.maskField = fields.maskField.Current().GetTextureID();
-    in.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+    in.fieldTexel = fx::FieldTexel(fields.Size().height);
     in.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
     in.physField = fields.physics.Current().GetTextureID();
     in.beatClock = pipeline.barClock.Peek(GetBarPhase());
     if (config.echoCount > 0) {
         MarkPassStage(passTimer, PassStage::Hist);
-        RunEchoCapture(in, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad, memory,
-                       pipeline);
+        EchoHistoryStep(in, config, ReadParam(fxparam::kDelay), Program(FrameworkProgram::EchoCopy), quad, memory,
+                        pipeline);
     }
     if (config.preEnabled) {
         MarkPassStage(passTimer, PassStage::Pre);
         const fx::PassProgram& pre = Program(FrameworkProgram::Pre);
         SendDefaultUniforms(pre.Shader());
         SendParams(pre.Shader());
-        RunPrePass(in, config, scaled, pre, quad, memory, pipeline);
+        PreStep(in, config, scaled, pre, quad, memory);
     }
     if (config.stateEnabled) {
         MarkPassStage(passTimer, PassStage::State);
         const fx::PassProgram& state = Program(FrameworkProgram::State);
         SendDefaultUniforms(state.Shader());
         SendParams(state.Shader());
-        RunStatePasses(in, config, state, quad, memory, pipeline);
+        StateStep(in, config, state, quad, memory, pipeline);
     }
 }
 
@@ -216,16 +209,8 @@ fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutp
 {
     const bool debrisActive = DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
                               debris.Ensure(scaled.size.width, scaled.size.height);
-    pipeline.fxSize = debrisActive ? scaled.size : fx::Size{};
-    bool scaledTargetReady = false;
-    if (!debrisActive && fx::RendersScaled(renderScale)) {
-        if (pipeline.scaledOutputSize != scaled.size || !scaledOutput.IsReady()) {
-            pipeline.scaledOutputSize = fx::Size{};
-            if (scaledOutput.Initialise(scaled.size.width, scaled.size.height, GL_RGBA8))
-                pipeline.scaledOutputSize = scaled.size;
-        }
-        scaledTargetReady = scaledOutput.IsReady();
-    }
+    const bool scaledTargetReady =
+        !debrisActive && fx::RendersScaled(renderScale) && IsReady(scaledOutput.Ensure(scaled.size));
     return fx::RouteMainPass(debrisActive, renderScale, scaledTargetReady);
 }
 
@@ -234,16 +219,17 @@ void FXBase::RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec
     MainPassInputs in;
     in.inputTexture = inputTexture;
     in.maxUV = maxUV;
-    in.fieldTexel = fx::FieldTexel(pipeline.fieldSize.height);
+    in.fieldTexel = fx::FieldTexel(fields.Size().height);
     in.maskField = fields.maskField.Current().GetTextureID();
     in.motionField = config.motionFieldEnabled ? fields.motionField.Current().GetTextureID() : 0;
     in.physField = fields.physics.Current().GetTextureID();
-    in.revealField = config.motionParamsPresent && reveal.IsComplete() ? reveal.Current().GetTextureID() : 0;
+    in.revealField =
+        config.motionParamsPresent && temporal.reveal.IsComplete() ? temporal.reveal.Current().GetTextureID() : 0;
     in.beatClock = pipeline.barClock.Update(GetBarPhase());
 
     // An intermediate target is bound only for the draw, cleared first.
     const ffglex::FFGLFBO* intermediate = target == fx::MainPassTarget::Fx             ? &debris.Fx()
-                                          : target == fx::MainPassTarget::ScaledOutput ? &scaledOutput
+                                          : target == fx::MainPassTarget::ScaledOutput ? &scaledOutput.Target()
                                                                                        : nullptr;
     std::optional<ffglex::ScopedFBOBinding> targetBinding;
     std::optional<ffglex::ScopedViewport> targetViewport;
@@ -312,5 +298,5 @@ void FXBase::RunDebris(const GLint hostViewport[4])
 
 void FXBase::CopyScaledOutputToHost(const GLint hostViewport[4])
 {
-    RunCopyPass(scaledOutput.GetTextureID(), hostViewport, Program(FrameworkProgram::Copy), quad);
+    RunCopyPass(scaledOutput.Target().GetTextureID(), hostViewport, Program(FrameworkProgram::Copy), quad);
 }

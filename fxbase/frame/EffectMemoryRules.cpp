@@ -38,13 +38,6 @@ int Wrap(int value, int count)
 
 } // namespace
 
-std::optional<double> StoredTime(double time)
-{
-    if (std::isnan(time) || time < 0.0)
-        return std::nullopt;
-    return time;
-}
-
 // ---- Echo history -------------------------------------------------------------------------
 
 Size EchoSize(int viewportWidth, int viewportHeight, float echoScale)

@@ -11,10 +11,6 @@
 
 namespace fx {
 
-// The pipeline state keeps "no time yet" as a negative time; NaN counts as none as well,
-// so that one bad host time cannot stop a clock for good.
-std::optional<double> StoredTime(double time);
-
 // ---- Echo history -------------------------------------------------------------------------
 
 inline constexpr int kMaxEchoMembers = 4;             // four targets, four samplers

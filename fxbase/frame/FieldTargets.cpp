@@ -91,10 +91,17 @@ bool PhysicsTargets::Serves(const TargetPair& physics, const TargetPair& spring)
     return true;
 }
 
-bool FieldTargets::Create(fx::Size size, bool withMotionField)
+Ensured FieldTargets::Ensure(fx::Size newSize, bool withMotionField)
+{
+    if (size == newSize && Exists())
+        return Ensured::Kept;
+    return Create(newSize, withMotionField) ? Ensured::Made : Ensured::Missing;
+}
+
+bool FieldTargets::Create(fx::Size newSize, bool withMotionField)
 {
     Release();
-    const GLsizei w = size.width, h = size.height;
+    const GLsizei w = newSize.width, h = newSize.height;
     const bool created =
         mask.Initialise(w, h, GL_RGBA16F) && blur.Initialise(w, h, GL_RGBA16F) && maskField.Create(w, h, GL_RGBA16F) &&
         (!withMotionField || motionField.Create(w, h, GL_RGBA16F)) && physics.Create(w, h, GL_RGBA16F) &&
@@ -106,11 +113,13 @@ bool FieldTargets::Create(fx::Size size, bool withMotionField)
     motionField.ClearToTransparent();
     physics.ClearToTransparent();
     spring.ClearToTransparent();
+    size = newSize;
     return true;
 }
 
 void FieldTargets::Release()
 {
+    size = fx::Size{};
     mask.Release();
     blur.Release();
     maskField.Release();

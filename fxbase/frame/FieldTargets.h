@@ -3,6 +3,7 @@
 // pass needs beside its pairs.
 #pragma once
 
+#include "fxbase/frame/Ensured.h"
 #include "fxbase/frame/PipelineRules.h"
 #include "fxpass/TargetPair.h"
 
@@ -48,7 +49,9 @@ private:
     ffglex::FFGLFBO quietBlocks;
 };
 
-struct FieldTargets {
+// The owner of the field targets: sizes them, and says when they were made anew.
+class FieldTargets {
+public:
     ffglex::FFGLFBO mask;
     ffglex::FFGLFBO blur;
     TargetPair maskField;
@@ -57,14 +60,22 @@ struct FieldTargets {
     TargetPair spring;
     PhysicsTargets physicsOwn;
 
-    // (Re)creates the group at `size`; the motion, physics and spring pairs start cleared.
-    // False when any target cannot be created.
-    [[nodiscard]] bool Create(fx::Size size, bool withMotionField);
+    // Makes sure the group exists at `size`: (re)created when the size differs or a
+    // target is missing, the motion, physics and spring pairs then cleared. Missing when
+    // any target cannot be created (nothing is kept).
+    [[nodiscard]] Ensured Ensure(fx::Size size, bool withMotionField);
     void Release();
-    // Every target a frame reads, the optional motion field aside (Create makes all or none).
+    // The size the group was made at; 0 x 0 while it does not exist.
+    fx::Size Size() const { return size; }
+    // Every target a frame reads, the optional motion field aside (Ensure makes all or none).
     bool Exists() const
     {
         return mask.IsReady() && blur.IsReady() && maskField.IsComplete() && physics.IsComplete() &&
                spring.IsComplete() && physicsOwn.Serves(physics, spring);
     }
+
+private:
+    [[nodiscard]] bool Create(fx::Size newSize, bool withMotionField);
+
+    fx::Size size;
 };

@@ -185,6 +185,11 @@ bool NeedsFinalCopy(MainPassTarget target)
 
 // ---- Clocks --------------------------------------------------------------------------------
 
+std::optional<double> KeptTime(double now)
+{
+    return std::isnan(now) ? std::nullopt : std::optional<double>(now);
+}
+
 float FrameStep::Update(double now)
 {
     if (!lastTime || !(*lastTime < now)) {
@@ -195,8 +200,7 @@ float FrameStep::Update(double now)
              : d > kMaxFrameStepSeconds ? kMaxFrameStep
                                         : static_cast<float>(d);
     }
-    // A NaN time is no time to step from.
-    lastTime = std::isnan(now) ? std::nullopt : std::optional<double>(now);
+    lastTime = KeptTime(now);
     return dt;
 }
 

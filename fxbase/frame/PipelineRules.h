@@ -127,6 +127,12 @@ static_assert(kDefaultFrameStep == static_cast<float>(1.0 / 60.0), "1/60 as floa
 static_assert(kMinFrameStep == static_cast<float>(kMinFrameStepSeconds), "1/240 as float");
 static_assert(kMaxFrameStep == static_cast<float>(kMaxFrameStepSeconds), "1/15 as float");
 
+// The host time a clock keeps as "the previous time": empty for NaN, which is no time to
+// step from, so that one bad host time cannot stop a clock for good. Any other time counts,
+// below zero too: some hosts' clocks start there. Every framework clock (the frame step,
+// the echo history, the state pass) keeps its previous time this way.
+std::optional<double> KeptTime(double now);
+
 struct FrameStep {
     // Host time of the previous update. Empty rather than a negative sentinel, so that hosts
     // whose clock runs below zero still get real steps.

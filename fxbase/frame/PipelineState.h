@@ -1,15 +1,19 @@
-// Per-instance state of the pass pipeline, with the values a new object starts from.
+// Per-instance state of the pass pipeline, with the values a new object starts from. The
+// targets keep their own sizes (their owners size them); this is what the passes carry
+// from frame to frame.
 #pragma once
 
 #include "debris/DebrisFrameValues.h"
+#include "fxbase/frame/EffectMemoryRules.h"
 #include "fxbase/frame/PipelineRules.h"
 #include "fxbase/frame/TemporalRules.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 struct PipelineState {
-    // Input stabilisation and reveal: warm-ups, flags and the size of their pairs.
+    // Input stabilisation and reveal: warm-ups and flags.
     fx::StabilisationState stabilisation;
 
     // Warm-up counters of the field passes: a pass runs cold while its counter is above 0.
@@ -17,15 +21,13 @@ struct PipelineState {
     int motionWarmUp = 0;
     int physicsWarmUp = 0;
 
-    // Sizes of the lazily sized target groups; 0 x 0 until created.
-    fx::Size fieldSize, echoSize, preSize, stateSize, scaledOutputSize, fxSize;
-
     fx::FrameStep frameStep; // seconds between frames, from host time
 
+    // Echo history and state pass clocks; "no previous time" is empty, as in the frame step.
     int echoWriteIndex = 0;
-    double lastEchoTime = -1.0;
-    std::array<double, 4> echoCaptureTime = {0.0, 0.0, 0.0, 0.0};
-    double lastStateTime = -1.0;
+    std::optional<double> lastEchoTime;
+    std::array<double, fx::kMaxEchoMembers> echoCaptureTime = {0.0, 0.0, 0.0, 0.0};
+    std::optional<double> lastStateTime;
     float stateDt = fx::kDefaultFrameStep;
 
     fx::BarClock barClock;
@@ -33,14 +35,13 @@ struct PipelineState {
     // Particle clock and debris frame counter; only debris frames advance them.
     DebrisClock debrisClock;
 
-    // What Clean resets, so that the next Render after a new GL initialisation re-creates
-    // every target. Clocks other than these keep their values.
+    // What Clean resets, so that the next Render after a new GL initialisation starts the
+    // stabilisation and the memory clocks afresh. Clocks other than these keep their values.
     void ResetForClean()
     {
         stabilisation.Reset();
-        fieldSize = echoSize = preSize = stateSize = scaledOutputSize = fxSize = fx::Size{};
         echoWriteIndex = 0;
-        lastEchoTime = -1.0;
-        lastStateTime = -1.0;
+        lastEchoTime.reset();
+        lastStateTime.reset();
     }
 };

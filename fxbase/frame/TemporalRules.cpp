@@ -98,11 +98,15 @@ float RevealDecay(std::optional<float> motionDecay, float dt)
 
 // ---- Stabilisation step ----------------------------------------------------------------------
 
-StabilisationFrame AdvanceStabilisation(StabilisationState& state, const StabilisationRequest& request,
-                                        const RecreateTemporalPairs& recreate)
+bool StabilisationStepWanted(const StabilisationRequest& request)
+{
+    return request.stabilise || request.history;
+}
+
+StabilisationFrame AdvanceStabilisation(StabilisationState& state, const StabilisationRequest& request, Ensured pairs)
 {
     StabilisationFrame frame;
-    if (!request.stabilise && !request.history) {
+    if (!StabilisationStepWanted(request)) {
         // The pairs keep their contents; the warm-ups restart when the step comes back.
         state.stabilisationActive = false;
         state.historyActive = false;
@@ -119,11 +123,10 @@ StabilisationFrame AdvanceStabilisation(StabilisationState& state, const Stabili
     state.stabilisationActive = true;
     state.historyActive = request.history;
 
-    if (request.size != state.size || !request.pairsExist) {
-        // On failure the stored size stays; the missing pair makes the next frame retry.
-        if (!recreate || !recreate(request.size, request.motionParametersExist))
-            return frame;
-        state.size = request.size;
+    // Missing pairs are tried again next frame.
+    if (pairs == Ensured::Missing)
+        return frame;
+    if (pairs == Ensured::Made) {
         state.stabiliserWarmUp = kColdFrames;
         state.revealWarmUp = kColdFrames;
     }

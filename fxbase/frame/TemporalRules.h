@@ -4,9 +4,9 @@
 // whole rule set is checked with plain tables and frame sequences.
 #pragma once
 
+#include "fxbase/frame/Ensured.h"
 #include "fxbase/frame/PipelineRules.h"
 
-#include <functional>
 #include <optional>
 
 namespace fx {
@@ -81,7 +81,6 @@ struct StabilisationState {
     int revealWarmUp = kColdFrames;
     bool stabilisationActive = false; // the step ran in the previous frame
     bool historyActive = false;       // the reveal pass was wanted in the previous frame
-    Size size;                        // size the pairs were last created at; 0 x 0 before
 
     // What Clean resets: the next step re-creates the pairs.
     void Reset() { *this = StabilisationState{}; }
@@ -91,15 +90,11 @@ struct StabilisationRequest {
     bool stabilise = false; // S
     bool history = false;   // M
     bool motionParametersExist = false;
-    Size size; // StabilisedInputSize of this frame
-    // The stabilised input pair is complete, and so is the reveal pair when the motion
-    // parameters exist.
-    bool pairsExist = false;
 };
 
-// Frees and creates the stabilised input pair at `size`, and the reveal pair too when
-// `withRevealPair`; true only when every member exists afterwards.
-using RecreateTemporalPairs = std::function<bool(Size size, bool withRevealPair)>;
+// Whether the step runs this frame at all; only then are its pairs made sure of (the
+// reveal pair with the stabilised one when the motion parameters exist).
+bool StabilisationStepWanted(const StabilisationRequest& request);
 
 // What the frame runs, with the `warm` value of each pass.
 struct StabilisationFrame {
@@ -109,12 +104,12 @@ struct StabilisationFrame {
     bool revealWarm = false;
 };
 
-// One frame of the stabilisation step. Updates the flags, (re)creates the pairs through
-// `recreate` when their size changed or they are missing, restarts the warm-ups where the
-// history restarts, and counts the warm-ups of the passes it schedules down as if they ran
-// (the passes have no failure path). The caller runs exactly what the result says, in order:
-// the stabiliser, then the reveal pass.
-StabilisationFrame AdvanceStabilisation(StabilisationState& state, const StabilisationRequest& request,
-                                        const RecreateTemporalPairs& recreate);
+// One frame of the stabilisation step, given what making sure of its pairs found (not read
+// when the step is not wanted). Updates the flags, restarts the warm-ups where the history
+// restarts (pairs made anew among them), runs nothing while the pairs are missing, and
+// counts the warm-ups of the passes it schedules down as if they ran (the passes have no
+// failure path). The caller runs exactly what the result says, in order: the stabiliser,
+// then the reveal pass.
+StabilisationFrame AdvanceStabilisation(StabilisationState& state, const StabilisationRequest& request, Ensured pairs);
 
 } // namespace fx

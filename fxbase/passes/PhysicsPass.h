@@ -16,16 +16,8 @@ inline constexpr auto kPhysicsUniforms = fx::UniformNames<PhysicsUniform>(
 
 namespace fx::physics {
 
-// The pass program (PhysicsPass.glsl) holds the same values; these are for the C++ side and
-// for readers of the fields, which may rely on the limits.
-inline constexpr float kSpringStiffness = 101.0f;  // about 1.6 Hz
-inline constexpr float kDampingRatio = 0.35f;      // underdamped: a stop overshoots visibly
-inline constexpr float kAccelerationLimit = 6.0f;  // uv/s^2 per component
-inline constexpr float kDriveGain = 3.0f;          // times `Inertia`
-inline constexpr float kVelocityLimit = 4.0f;      // uv/s per component of the velocity
-inline constexpr float kDisplacementLimit = 0.08f; // uv per component of the displacement
-
-// `Inertia` when the effect has no such parameter.
+// `Inertia` when the effect has no such parameter. The spring's own constants live in the
+// pass program (PhysicsPass.glsl), the only code that uses them.
 inline constexpr float kDefaultInertia = 1.0f;
 
 } // namespace fx::physics

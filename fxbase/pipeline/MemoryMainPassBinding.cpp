@@ -7,7 +7,7 @@ MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program
 {
     for (int slot = 0; slot < fx::kMaxEchoMembers; ++slot)
         program.Set(EchoSampler(slot), int(mainunit::kEcho0) + slot);
-    if (EchoRingUsable(config, targets, state)) {
+    if (EchoRingUsable(config, targets)) {
         const int echoCount = EchoMemberCount(config);
         const fx::EchoSamplers echoes =
             fx::EchoSamplerMembers(echoCount, state.echoWriteIndex, state.echoCaptureTime, now);
@@ -22,17 +22,17 @@ MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program
     }
 
     program.Set(EffectUniform::StateTex, int(mainunit::kState));
-    if (StatePairUsable(config, targets, state)) {
+    if (StatePairUsable(config, targets)) {
         Bind(mainunit::kState, targets.state.Current().GetTextureID());
-        const fx::Vec2f texel = fx::Texel(state.stateSize);
+        const fx::Vec2f texel = fx::Texel(targets.StateSize());
         program.Set(EffectUniform::StateTexel, texel.x, texel.y);
         program.Set(EffectUniform::StateDt, state.stateDt);
     }
 
     program.Set(EffectUniform::PreTex, int(mainunit::kPre));
-    if (PreTargetUsable(config, targets, state)) {
+    if (PreTargetUsable(config, targets)) {
         Bind(mainunit::kPre, targets.pre.GetTextureID());
-        const fx::Vec2f texel = fx::Texel(state.preSize);
+        const fx::Vec2f texel = fx::Texel(targets.PreSize());
         program.Set(EffectUniform::PreTexel, texel.x, texel.y);
     }
 }

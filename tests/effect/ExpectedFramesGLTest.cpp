@@ -17,7 +17,7 @@
 // picture: run this test with VORGLIMBO_UPDATE_EXPECTED_FRAMES=1 and it renders every
 // sequence and writes its frames into the source folder, compares nothing and says so.
 // The files hold the host framebuffer's bytes as read back: premultiplied RGBA, 8 bits.
-#include "GlTest.h"
+#include "GlimboTest.h"
 #include "HostFrames.h"
 
 #include "ffglhost/Framebuffer.h"
@@ -213,17 +213,13 @@ std::string Describe(const Comparison& c, const RgbaImage& actual, const RgbaIma
 
 // ---- the frames --------------------------------------------------------------------------
 
-class ExpectedFrames : public testsupport::GlTest, public ::testing::WithParamInterface<Sequence> {
+class ExpectedFrames : public testsupport::GlimboTest, public ::testing::WithParamInterface<Sequence> {
 protected:
     void SetUp() override
     {
-        testsupport::GlTest::SetUp();
+        testsupport::GlimboTest::SetUp();
         if (HasFatalFailure())
             return;
-        testsupport::AnimateByHostTime();
-        auto loaded = PluginLibrary::Load(testsupport::GlimboPath());
-        ASSERT_TRUE(loaded) << loaded.Error();
-        library_ = loaded.Take();
         auto made = Framebuffer::Create(kW, kH, PixelFormat::RGBA8);
         ASSERT_TRUE(made) << made.Error();
         output_ = made.Take();
@@ -234,7 +230,7 @@ protected:
     std::vector<RgbaImage> Render(const Sequence& sequence)
     {
         std::vector<RgbaImage> kept;
-        auto created = PluginInstance::Create(*library_, {0, 0, kW, kH});
+        auto created = PluginInstance::Create(*library, {0, 0, kW, kH});
         EXPECT_TRUE(created) << created.Error();
         if (!created)
             return kept;
@@ -264,7 +260,6 @@ protected:
         return kept;
     }
 
-    std::unique_ptr<PluginLibrary> library_;
     Framebuffer output_;
     Texture2D input_;
 };

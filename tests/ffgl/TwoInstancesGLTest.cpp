@@ -3,7 +3,7 @@
 // each draws exactly what it draws alone, and once both are ended every GL object either
 // made is gone.
 #include "GlObjectCensus.h"
-#include "GlTest.h"
+#include "GlimboTest.h"
 #include "HostFrames.h"
 
 #include "ffglhost/Framebuffer.h"
@@ -69,21 +69,8 @@ struct LayerHost {
     }
 };
 
-class TwoInstances : public testsupport::GlTest {
+class TwoInstances : public testsupport::GlimboTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::GlTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        testsupport::AnimateByHostTime();
-        auto loaded = PluginLibrary::Load(testsupport::GlimboPath());
-        ASSERT_TRUE(loaded) << loaded.Error();
-        library = loaded.Take();
-    }
-
-    void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
-
     std::optional<PluginInstance> Start(const Layer& layer)
     {
         auto made = PluginInstance::Create(*library, layer.viewport);
@@ -121,8 +108,6 @@ protected:
             frames.push_back(Draw(*instance, host, layer, frame));
         return frames;
     }
-
-    std::unique_ptr<PluginLibrary> library;
 };
 
 TEST_F(TwoInstances, TakingTurnsEachDrawsWhatItDrawsAloneAndBothLeaveNothingBehind)

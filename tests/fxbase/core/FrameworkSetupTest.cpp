@@ -146,15 +146,14 @@ TEST(FrameworkSetup, NewObjectsStartFromThePipelineInitialValues)
     EXPECT_EQ(state.frameStep.dt, 1.0f / 60.0f);
     EXPECT_FALSE(state.frameStep.lastTime.has_value());
     EXPECT_EQ(state.stateDt, 1.0f / 60.0f);
-    EXPECT_EQ(state.lastEchoTime, -1.0);
-    EXPECT_EQ(state.lastStateTime, -1.0);
+    EXPECT_FALSE(state.lastEchoTime.has_value());
+    EXPECT_FALSE(state.lastStateTime.has_value());
     EXPECT_EQ(state.stabilisation.stabiliserWarmUp, 2);
     EXPECT_EQ(state.stabilisation.revealWarmUp, 2);
     EXPECT_EQ(state.maskFieldWarmUp, 2);
     EXPECT_EQ(state.motionWarmUp, 0);
     EXPECT_EQ(state.physicsWarmUp, 0);
     EXPECT_FALSE(state.stabilisation.stabilisationActive || state.stabilisation.historyActive);
-    EXPECT_EQ(state.fieldSize, fx::Size{});
 }
 
 TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)

@@ -151,6 +151,34 @@ TEST_F(MemoryPluginTest, StatePluginAccumulatesThreeIterationsAFrameAndClearsAft
     ExpectAll(Frame(2.5), {77, 128, 64, 255}, 1, "after a 2 s pause: cleared, 1/60");
 }
 
+// Host clocks that run below zero (some hosts start there) step the echo history and the
+// state pass like any other: the ring is not refilled and the state not cleared every frame.
+TEST_F(MemoryPluginTest, ClocksRunBelowZeroHostTimeAsAboveIt)
+{
+    for (const double start : {-10.0, -1000.0}) {
+        SCOPED_TRACE(testing::Message() << "host time from " << start);
+        Open(MEMORY_ECHO_PLUGIN);
+        const double times[] = {0.0, 0.05, 0.125, 0.175, 0.25, 0.3, 0.375, 0.425, 0.5};
+        for (int frame = 0; frame < 9; ++frame) {
+            SetInput(FrameColour(frame));
+            Frame(start + times[frame]);
+        }
+        const int shownFrame[4] = {8, 6, 4, 4};
+        for (int slot = 0; slot < 4; ++slot) {
+            SetParameter("Slot", float(slot));
+            ExpectAll(Frame(start + 0.5), FrameColour(shownFrame[slot]), 1, "echoTex" + std::to_string(slot));
+        }
+        instance.reset();
+
+        Open(MEMORY_STATE_PLUGIN);
+        SetInput({0, 0, 0, 255});
+        ExpectAll(Frame(start), {77, 128, 64, 255}, 1, "first frame: 0.3");
+        ExpectAll(Frame(start + 1.0 / 60.0), {153, 128, 64, 255}, 1, "second frame: 0.6, not cleared");
+        ExpectAll(Frame(start + 1.0 / 60.0 + 0.05), {230, 128, 191, 255}, 1, "third frame: 0.9 after 50 ms");
+        instance.reset();
+    }
+}
+
 // The memory targets and the echo copy program go with the instance.
 TEST_F(MemoryPluginTest, DeinstantiationLeavesNoGlObjectBehind)
 {

@@ -8,7 +8,7 @@
 // stabilisation is off: below full scale it works on a copy of its own size, and these
 // tests judge the output, not that copy.
 #include "CpuImage.h"
-#include "GlTest.h"
+#include "GlimboTest.h"
 #include "HostFrames.h"
 
 #include "ffglhost/Framebuffer.h"
@@ -114,21 +114,15 @@ Frame InCorner(const Frame& small, uint32_t width, uint32_t height)
     return out;
 }
 
-class RenderScaleFrames : public testsupport::GlTest {
+class RenderScaleFrames : public testsupport::GlimboTest {
 protected:
     void SetUp() override
     {
-        testsupport::GlTest::SetUp();
+        testsupport::GlimboTest::SetUp();
         if (HasFatalFailure())
             return;
-        testsupport::AnimateByHostTime();
-        auto loaded = PluginLibrary::Load(testsupport::GlimboPath());
-        ASSERT_TRUE(loaded) << loaded.Error();
-        library = loaded.Take();
         input = Texture2D::Create(kW, kH, PixelFormat::RGBA8);
     }
-
-    void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 
     // Default settings (boiling marks, scribble, body physics) but no input stabilisation.
     std::optional<PluginInstance> Start(uint32_t width, uint32_t height, const std::string& renderScale)
@@ -166,7 +160,6 @@ protected:
         });
     }
 
-    std::unique_ptr<PluginLibrary> library;
     Texture2D input;
 };
 

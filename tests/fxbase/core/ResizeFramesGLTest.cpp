@@ -2,7 +2,7 @@
 // viewport's aspect, so its targets are made anew and every warm-up starts over. From then
 // on the instance must draw exactly what a new instance made at the new size draws when
 // given the same inputs at the same host times.
-#include "GlTest.h"
+#include "GlimboTest.h"
 #include "HostFrames.h"
 
 #include "ffglhost/Framebuffer.h"
@@ -44,21 +44,8 @@ struct ResizeCase {
     std::vector<std::pair<const char*, float>> valuesAfterResize = {};
 };
 
-class ResizeFrames : public testsupport::GlTest {
+class ResizeFrames : public testsupport::GlimboTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::GlTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        testsupport::AnimateByHostTime();
-        auto loaded = PluginLibrary::Load(testsupport::GlimboPath());
-        ASSERT_TRUE(loaded) << loaded.Error();
-        library = loaded.Take();
-    }
-
-    void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
-
     static void Set(PluginInstance& instance, const std::vector<std::pair<const char*, float>>& values)
     {
         for (const auto& [name, value] : values)
@@ -101,8 +88,6 @@ protected:
             EXPECT_EQ(instance.ProcessFrame(InputTexture::Whole(input), target.Id()), FF_SUCCESS);
         });
     }
-
-    std::unique_ptr<PluginLibrary> library;
 };
 
 TEST_F(ResizeFrames, AfterAResizeToAnotherAspectFramesEqualANewInstancesAtTheNewSize)

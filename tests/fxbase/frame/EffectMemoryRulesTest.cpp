@@ -273,12 +273,14 @@ TEST(StateClock, ResetsAfterPausesAndClampsTheStep)
     }
 }
 
-TEST(StoredTime, NegativeAndNaNMeanNoTimeYet)
+// One rule for every clock: only NaN is no time to keep; a host clock below zero is a clock.
+TEST(KeptTime, OnlyNaNMeansNoTime)
 {
-    EXPECT_EQ(fx::StoredTime(-1.0), std::nullopt);
-    EXPECT_EQ(fx::StoredTime(kNaN), std::nullopt);
-    EXPECT_EQ(fx::StoredTime(0.0), std::optional<double>(0.0));
-    EXPECT_EQ(fx::StoredTime(12.5), std::optional<double>(12.5));
+    EXPECT_EQ(fx::KeptTime(kNaN), std::nullopt);
+    EXPECT_EQ(fx::KeptTime(-1.0), std::optional<double>(-1.0));
+    EXPECT_EQ(fx::KeptTime(-1000.25), std::optional<double>(-1000.25));
+    EXPECT_EQ(fx::KeptTime(0.0), std::optional<double>(0.0));
+    EXPECT_EQ(fx::KeptTime(12.5), std::optional<double>(12.5));
 }
 
 } // namespace

@@ -200,24 +200,44 @@ struct Frame {
 constexpr fx::Size kHd{1920, 1080};
 constexpr fx::Size kHalf{960, 540};
 
-// Runs `frames` against one state, the pairs kept by a fake that remembers what was made.
+// The pairs' owner as the step sees it: kept at the size they were made at, made anew when
+// the size differs or they are missing, missing when creation fails.
+struct FakePairs {
+    fx::Size size;
+    bool exist = false;
+    int creations = 0;
+
+    Ensured Ensure(fx::Size asked, bool succeeds)
+    {
+        if (exist && asked == size)
+            return Ensured::Kept;
+        ++creations;
+        exist = succeeds;
+        size = succeeds ? asked : fx::Size{};
+        return succeeds ? Ensured::Made : Ensured::Missing;
+    }
+};
+
+// One frame as Render runs it: the pairs are made sure of only when the step is wanted.
+fx::StabilisationFrame Step(fx::StabilisationState& state, const fx::StabilisationRequest& request, FakePairs& pairs,
+                            fx::Size size, bool creationSucceeds = true)
+{
+    const Ensured ensured = fx::StabilisationStepWanted(request) ? pairs.Ensure(size, creationSucceeds) : Ensured::Kept;
+    return fx::AdvanceStabilisation(state, request, ensured);
+}
+
+// Runs `frames` against one state and one owner of the pairs.
 void RunSequence(const std::vector<Frame>& frames, bool motionParameters = true)
 {
     fx::StabilisationState state;
-    bool pairsExist = false;
+    FakePairs pairs;
     for (size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
         SCOPED_TRACE(testing::Message() << "frame " << i << ": " << f.what);
-        bool recreated = false;
-        const fx::StabilisationFrame out = fx::AdvanceStabilisation(
-            state, {f.stabilise, f.history, motionParameters, f.size, pairsExist}, [&](fx::Size size, bool withReveal) {
-                recreated = true;
-                EXPECT_EQ(size, f.size);
-                EXPECT_EQ(withReveal, motionParameters) << "the reveal pair comes with the motion parameters";
-                pairsExist = f.creationSucceeds;
-                return f.creationSucceeds;
-            });
-        EXPECT_EQ(recreated, f.recreates);
+        const int creationsBefore = pairs.creations;
+        const fx::StabilisationFrame out =
+            Step(state, {f.stabilise, f.history, motionParameters}, pairs, f.size, f.creationSucceeds);
+        EXPECT_EQ(pairs.creations != creationsBefore, f.recreates);
         EXPECT_EQ(out.runStabiliser, f.runsStabiliser);
         EXPECT_EQ(out.stabiliserWarm, f.stabiliserWarm);
         EXPECT_EQ(out.runReveal, f.runsReveal);
@@ -277,15 +297,15 @@ TEST(StabilisationStep, NewSizeOrMissingPairsRecreateAndRestart)
         {"cold", true, true, kHalf, true, false, true, false, true, false},
         {"warm", true, true, kHalf, true, false, true, true, true, true},
     });
-    // Pairs lost while the size stays (e.g. Clean freed them but the size was kept).
+    // Pairs lost while the size stays (e.g. Clean freed them).
     fx::StabilisationState state;
-    int created = 0;
-    auto create = [&](fx::Size, bool) { return ++created, true; };
+    FakePairs pairs;
     for (int i = 0; i < 3; ++i)
-        fx::AdvanceStabilisation(state, {true, false, true, kHd, i > 0}, create);
-    ASSERT_EQ(created, 1);
-    const fx::StabilisationFrame frame = fx::AdvanceStabilisation(state, {true, false, true, kHd, false}, create);
-    EXPECT_EQ(created, 2);
+        Step(state, {true, false, true}, pairs, kHd);
+    ASSERT_EQ(pairs.creations, 1);
+    pairs.exist = false;
+    const fx::StabilisationFrame frame = Step(state, {true, false, true}, pairs, kHd);
+    EXPECT_EQ(pairs.creations, 2);
     EXPECT_TRUE(frame.runStabiliser);
     EXPECT_FALSE(frame.stabiliserWarm);
 }
@@ -343,8 +363,8 @@ TEST(StabilisationStep, DecisionsFromParameters)
         const bool s = fx::InputStabilisationWanted(c.scope, es);
         const bool m = fx::MotionHistoryWanted(c.motionParameters, c.motionMode, c.motion);
         fx::StabilisationState state;
-        const fx::StabilisationFrame frame = fx::AdvanceStabilisation(state, {s, m, c.motionParameters, kHd, false},
-                                                                      [](fx::Size, bool) { return true; });
+        FakePairs pairs;
+        const fx::StabilisationFrame frame = Step(state, {s, m, c.motionParameters}, pairs, kHd);
         EXPECT_EQ(frame.runStabiliser, c.runs);
         EXPECT_EQ(frame.runReveal, c.reveal);
     }
@@ -353,11 +373,11 @@ TEST(StabilisationStep, DecisionsFromParameters)
 TEST(StabilisationStep, ResetForgetsEverything)
 {
     fx::StabilisationState state;
+    FakePairs pairs;
     for (int i = 0; i < 3; ++i)
-        fx::AdvanceStabilisation(state, {true, true, true, kHd, i > 0}, [](fx::Size, bool) { return true; });
+        Step(state, {true, true, true}, pairs, kHd);
     ASSERT_TRUE(state.stabilisationActive);
     state.Reset();
-    EXPECT_EQ(state.size, fx::Size{});
     EXPECT_FALSE(state.stabilisationActive || state.historyActive);
     EXPECT_EQ(state.stabiliserWarmUp, fx::kColdFrames);
     EXPECT_EQ(state.revealWarmUp, fx::kColdFrames);

@@ -7,11 +7,9 @@
 // the rest of the texture holds a colour no picture has, so reading outside the picture
 // shows. With the 16 x 8 viewport and scale 1 the echo and state targets map texel to
 // texel onto the picture.
-#include "fxbase/passes/EchoCapturePass.h"
-#include "fxbase/passes/PrePass.h"
-#include "fxbase/passes/StatePass.h"
 #include "fxbase/frame/EffectMemoryTargets.h"
 #include "fxbase/passes/EffectProgramUniforms.h"
+#include "fxbase/pipeline/EffectMemorySteps.h"
 #include "fxbase/pipeline/MemoryMainPassBinding.h"
 #include "fxbase/pipeline/PassRegistry.h"
 #include "MemoryEffects.h"
@@ -201,9 +199,9 @@ public:
     {
         const ffglqs::Param* delay = effect.FindParam("Delay");
         Checked("echo capture", [&] {
-            RunEchoCapture(Inputs(now), effect.GetConfig(),
-                           delay ? std::optional<float>(delay->GetValue()) : std::nullopt, echoCopy, quad, targets,
-                           pipeline);
+            EchoHistoryStep(Inputs(now), effect.GetConfig(),
+                            delay ? std::optional<float>(delay->GetValue()) : std::nullopt, echoCopy, quad, targets,
+                            pipeline);
         });
     }
     void Pre(double now)
@@ -211,7 +209,7 @@ public:
         Checked("pre pass", [&] {
             effect.SendDefaultUniforms(pre.Shader());
             effect.SendParams(pre.Shader());
-            RunPrePass(Inputs(now), effect.GetConfig(), scaled, pre, quad, targets, pipeline);
+            PreStep(Inputs(now), effect.GetConfig(), scaled, pre, quad, targets);
         });
     }
     void State(double now)
@@ -219,7 +217,7 @@ public:
         Checked("state passes", [&] {
             effect.SendDefaultUniforms(state.Shader());
             effect.SendParams(state.Shader());
-            RunStatePasses(Inputs(now), effect.GetConfig(), state, quad, targets, pipeline);
+            StateStep(Inputs(now), effect.GetConfig(), state, quad, targets, pipeline);
         });
     }
     void Frame(double now)
@@ -357,7 +355,7 @@ TEST_F(EchoCaptureTest, CountThreeShowsTheNewestFirstAndRepeatsTheOldest)
         ASSERT_LT(frame, 60) << "captures stopped";
         const double now = frame / 60.0;
         rig.SolidInput(FrameColour(frame));
-        const double before = rig.pipeline.lastEchoTime;
+        const std::optional<double> before = rig.pipeline.lastEchoTime;
         rig.Hist(now);
         if (rig.pipeline.lastEchoTime != before) {
             captured.push_back(frame);
@@ -369,7 +367,7 @@ TEST_F(EchoCaptureTest, CountThreeShowsTheNewestFirstAndRepeatsTheOldest)
         EXPECT_TRUE(captured[i] - captured[i - 1] == 6 || captured[i] - captured[i - 1] == 7)
             << "capture " << i << " came " << captured[i] - captured[i - 1] << " frames after the one before";
     EXPECT_EQ(rig.pipeline.echoWriteIndex, 1);
-    EXPECT_EQ(rig.pipeline.echoSize, (fx::Size{kPictureWidth, kPictureHeight}));
+    EXPECT_EQ(rig.targets.EchoSize(), (fx::Size{kPictureWidth, kPictureHeight}));
 
     // Member 0 took captures 1 and 4, member 1 capture 2, member 2 capture 3.
     EXPECT_EQ(rig.EchoMemberColour(0), FrameColour(captured[4]));
@@ -435,8 +433,8 @@ TEST_F(EchoCaptureTest, RefillsTheWholeRingAfterAPauseAClockJumpOrAResize)
         rig.viewportWidth = c.viewportWidth;
         rig.Hist(c.eventTime);
 
-        EXPECT_EQ(rig.pipeline.echoSize, (fx::Size{c.viewportWidth, kPictureHeight}));
-        EXPECT_EQ(rig.pipeline.lastEchoTime, c.eventTime);
+        EXPECT_EQ(rig.targets.EchoSize(), (fx::Size{c.viewportWidth, kPictureHeight}));
+        EXPECT_EQ(rig.pipeline.lastEchoTime, std::optional<double>(c.eventTime));
         int holdingEvent = 0;
         for (int member = 0; member < 3; ++member)
             holdingEvent += rig.EchoMemberColour(member) == std::optional<Rgba8>(event) ? 1 : 0;
@@ -475,10 +473,10 @@ TEST_F(EchoCaptureTest, DelayParameterSetsTheIntervalWithA20msFloor)
         Rig rig(options);
         std::vector<double> captures;
         for (int ms = 0; ms <= 200; ++ms) {
-            const double before = rig.pipeline.lastEchoTime;
+            const std::optional<double> before = rig.pipeline.lastEchoTime;
             rig.Hist(ms / 1000.0);
             if (rig.pipeline.lastEchoTime != before)
-                captures.push_back(rig.pipeline.lastEchoTime);
+                captures.push_back(*rig.pipeline.lastEchoTime);
         }
         ASSERT_GE(captures.size(), 3u);
         for (size_t i = 1; i < captures.size(); ++i) {
@@ -513,7 +511,7 @@ TEST_F(EchoCaptureTest, MagnifiedPictureKeepsThePaddingOut)
     rig.viewportWidth = 2 * kPictureWidth;
     rig.viewportHeight = 2 * kPictureHeight;
     rig.Hist(0.0);
-    ASSERT_EQ(rig.pipeline.echoSize, (fx::Size{2 * kPictureWidth, 2 * kPictureHeight}));
+    ASSERT_EQ(rig.targets.EchoSize(), (fx::Size{2 * kPictureWidth, 2 * kPictureHeight}));
     const std::vector<Rgba8> texels = Rig::ReadBytes(rig.targets.echo[0]);
     int bled = 0;
     for (const Rgba8& texel : texels)
@@ -538,7 +536,7 @@ TEST_F(PrePassTest, FixedSizeIsFloat32AtExactlyThatSizeAndClampsTheResult)
 {
     Rig rig(PreOptions(12, 6));
     rig.Pre(0.0);
-    ASSERT_EQ(rig.pipeline.preSize, (fx::Size{12, 6}));
+    ASSERT_EQ(rig.targets.PreSize(), (fx::Size{12, 6}));
     ASSERT_EQ(rig.targets.pre.GetWidth(), 12);
     ASSERT_EQ(rig.targets.pre.GetHeight(), 6);
     EXPECT_EQ(Rig::InternalFormat(rig.targets.pre), GL_RGBA32F);
@@ -568,7 +566,7 @@ TEST_F(PrePassTest, DefaultTargetIsHalfFloatAtTheRuleSize)
     // The 16 x 8 viewport renders a 16 x 16 scaled output (16 lines at least); small outputs
     // get a full-size pre target.
     ASSERT_EQ(rig.scaled.size, (fx::Size{16, 16}));
-    ASSERT_EQ(rig.pipeline.preSize, (fx::Size{16, 16}));
+    ASSERT_EQ(rig.targets.PreSize(), (fx::Size{16, 16}));
     EXPECT_EQ(Rig::InternalFormat(rig.targets.pre), GL_RGBA16F);
 
     const std::vector<float> f = Rig::ReadFloats(rig.targets.pre);
@@ -617,7 +615,7 @@ TEST_F(StatePassTest, ThreeIterationsBuildOnEachOtherAndTheMainPassReadsTheThird
 {
     Rig rig(StateOptions(3));
     rig.State(0.0);
-    ASSERT_EQ(rig.pipeline.stateSize, (fx::Size{kPictureWidth, kPictureHeight}));
+    ASSERT_EQ(rig.targets.StateSize(), (fx::Size{kPictureWidth, kPictureHeight}));
     EXPECT_EQ(Rig::InternalFormat(rig.targets.state.Current()), GL_RGBA16F);
 
     const Vec4 third{0.3f, 2.0f, 1.0f / 60.0f, 3.0f}; // +0.1 three times, iteration 2, 1/60, count 3
@@ -690,7 +688,7 @@ TEST_F(StatePassTest, SeesTheViewportItsTexelAndThisFramesPreResult)
 
     rig.SetParam("Probe", 2.0f);
     rig.Frame(0.0);
-    ASSERT_EQ(rig.pipeline.stateSize, (fx::Size{8, 8})); // 8 x 4, raised to 8 lines
+    ASSERT_EQ(rig.targets.StateSize(), (fx::Size{8, 8})); // 8 x 4, raised to 8 lines
     ExpectNear(Texel(Rig::ReadFloats(rig.targets.state.Current()), 8, 2, 2),
                {float(kPictureWidth), float(kPictureHeight), 8.0f, 8.0f}, 1e-3f, "resolution and 1 / stateTexel");
 
@@ -724,10 +722,10 @@ TEST_F(MemoryTargetFailureTest, StoresSizeZeroSkipsThePassAndRetriesNextFrame)
     const fx::ScaledOutput normalScaled = rig.scaled;
     const auto expectAllPresent = [&](double now, Rgba8 input, const char* when) {
         SCOPED_TRACE(when);
-        EXPECT_EQ(rig.pipeline.echoSize, (fx::Size{kPictureWidth, kPictureHeight}));
-        EXPECT_EQ(rig.pipeline.preSize, (fx::Size{16, 16}));
-        EXPECT_EQ(rig.pipeline.stateSize, (fx::Size{kPictureWidth, kPictureHeight}));
-        EXPECT_EQ(rig.pipeline.lastEchoTime, now);
+        EXPECT_EQ(rig.targets.EchoSize(), (fx::Size{kPictureWidth, kPictureHeight}));
+        EXPECT_EQ(rig.targets.PreSize(), (fx::Size{16, 16}));
+        EXPECT_EQ(rig.targets.StateSize(), (fx::Size{kPictureWidth, kPictureHeight}));
+        EXPECT_EQ(rig.pipeline.lastEchoTime, std::optional<double>(now));
         const MainPassView main = rig.MainPass(now);
         EXPECT_EQ(main.echoCount, 2.0f);
         for (int slot = 0; slot < 4; ++slot)
@@ -744,14 +742,14 @@ TEST_F(MemoryTargetFailureTest, StoresSizeZeroSkipsThePassAndRetriesNextFrame)
     rig.scaled = fx::ScaledOutput{{maxSide + 8, 8}, 8};
     const double failed = 5.0 + 1.0 / 60.0;
     rig.Frame(failed);
-    EXPECT_EQ(rig.pipeline.echoSize, fx::Size{});
-    EXPECT_EQ(rig.pipeline.preSize, fx::Size{});
-    EXPECT_EQ(rig.pipeline.stateSize, fx::Size{});
-    EXPECT_FALSE(rig.targets.EchoRingExists());
+    EXPECT_EQ(rig.targets.EchoSize(), fx::Size{});
+    EXPECT_EQ(rig.targets.PreSize(), fx::Size{});
+    EXPECT_EQ(rig.targets.StateSize(), fx::Size{});
+    EXPECT_FALSE(rig.targets.echo[0].IsReady());
     EXPECT_FALSE(rig.targets.pre.IsReady());
     EXPECT_FALSE(rig.targets.state.IsComplete());
-    EXPECT_EQ(rig.pipeline.lastEchoTime, 5.0) << "no capture without a ring";
-    EXPECT_EQ(rig.pipeline.lastStateTime, failed) << "the state clock runs on";
+    EXPECT_EQ(rig.pipeline.lastEchoTime, std::optional<double>(5.0)) << "no capture without a ring";
+    EXPECT_EQ(rig.pipeline.lastStateTime, std::optional<double>(failed)) << "the state clock runs on";
 
     const MainPassView missing = rig.MainPass(failed);
     EXPECT_EQ(missing.echoCount, 0.0f) << "no echoes, not last frame's count";

@@ -561,7 +561,7 @@ TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16)
         const Image texture = Padded(c.picture, tw, th);
         const ffglhost::Texture2D input = Upload(texture);
         FieldTargets targets;
-        ASSERT_TRUE(targets.Create(fieldSize, false));
+        ASSERT_EQ(targets.Ensure(fieldSize, false), Ensured::Made);
 
         MaskFieldInputs in;
         in.inputTexture = input.Id();

@@ -653,7 +653,7 @@ TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16)
 {
     constexpr int w = fx::kFieldWidth, h = 16;
     FieldTargets targets;
-    ASSERT_TRUE(targets.Create({w, h}, false));
+    ASSERT_EQ(targets.Ensure({w, h}, false), Ensured::Made);
 
     // A sentinel framebuffer and state to come back to.
     ffglex::FFGLFBO host;

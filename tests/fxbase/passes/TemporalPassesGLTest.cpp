@@ -10,7 +10,7 @@
 #include "fxbase/passes/MaskSmoothingPass.h"
 #include "fxbase/passes/MotionPass.h"
 #include "fxbase/passes/RevealPass.h"
-#include "fxbase/frame/TemporalPairs.h"
+#include "fxbase/frame/TemporalTargets.h"
 #include "fxbase/frame/TemporalRules.h"
 
 #include <gtest/gtest.h>
@@ -157,8 +157,10 @@ protected:
 TEST_F(ProductPairs, HoldSixteenBitStepsAndFilterLinearly)
 {
     constexpr int kW = 8, kH = 6;
-    TargetPair stabilised, revealPair;
-    ASSERT_TRUE(CreateTemporalPairs({kW, kH}, stabilised, &revealPair));
+    TemporalTargets targets;
+    ASSERT_EQ(targets.Ensure({kW, kH}, true), Ensured::Made);
+    const TargetPair& stabilised = targets.stabilised;
+    const TargetPair& revealPair = targets.reveal;
     struct Pair {
         const char* what;
         const TargetPair& pair;

@@ -9,7 +9,7 @@
 #include "fxbase/passes/MaskSmoothingPass.h"
 #include "fxbase/passes/MotionPass.h"
 #include "fxbase/passes/RevealPass.h"
-#include "fxbase/frame/TemporalPairs.h"
+#include "fxbase/frame/TemporalTargets.h"
 #include "fxbase/frame/TemporalRules.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ namespace {
 
 constexpr float kDt60 = fx::kDefaultFrameStep;
 constexpr float kDt30 = 1.0f / 30.0f;
-// A chain whose pairs are made as the product makes them (CreateTemporalPairs).
+// A chain whose pairs are made as the product makes them (TemporalTargets).
 constexpr GLenum kProductPairs = GL_NONE;
 
 Rgba Grey(double straight, double alpha)
@@ -70,19 +70,8 @@ public:
         request.stabilise = stabilise;
         request.history = history;
         request.motionParametersExist = true;
-        request.size = size_;
-        request.pairsExist = stabilised.IsComplete() && reveal.IsComplete();
-        const fx::StabilisationFrame frame =
-            fx::AdvanceStabilisation(state, request, [this](fx::Size size, bool withReveal) {
-                if (format_ == kProductPairs)
-                    return CreateTemporalPairs(size, stabilised, withReveal ? &reveal : nullptr);
-                // Float pairs for exact curves; cleared like the product's.
-                const bool ok = stabilised.Create(size.width, size.height, format_) &&
-                                (!withReveal || reveal.Create(size.width, size.height, format_));
-                stabilised.ClearToTransparent();
-                reveal.ClearToTransparent();
-                return ok;
-            });
+        const fx::StabilisationFrame frame = fx::AdvanceStabilisation(
+            state, request, fx::StabilisationStepWanted(request) ? EnsurePairs() : Ensured::Kept);
         if (frame.runStabiliser)
             RunInputStabiliser({input_.GetTextureID(), amin, frame.stabiliserWarm}, stabiliser_, quad_, stabilised);
         if (frame.runReveal)
@@ -91,9 +80,25 @@ public:
     }
 
     fx::StabilisationState state;
-    TargetPair stabilised, reveal;
+    TemporalTargets product;
+    TargetPair& stabilised = product.stabilised;
+    TargetPair& reveal = product.reveal;
 
 private:
+    Ensured EnsurePairs()
+    {
+        if (format_ == kProductPairs)
+            return product.Ensure(size_, true);
+        if (stabilised.IsComplete() && reveal.IsComplete())
+            return Ensured::Kept;
+        // Float pairs for exact curves; cleared like the product's.
+        const bool ok =
+            stabilised.Create(size_.width, size_.height, format_) && reveal.Create(size_.width, size_.height, format_);
+        stabilised.ClearToTransparent();
+        reveal.ClearToTransparent();
+        return ok ? Ensured::Made : Ensured::Missing;
+    }
+
     const fx::PassProgram& stabiliser_;
     const fx::PassProgram& reveal_;
     const ffglex::FFGLScreenQuad& quad_;
@@ -281,12 +286,15 @@ protected:
     // Both pairs as the product makes them.
     void MakeProductPairs(fx::Size size)
     {
-        ASSERT_TRUE(CreateTemporalPairs(size, stabilised, &pair));
+        product.Release(); // fresh, cleared pairs for every case
+        ASSERT_EQ(product.Ensure(size, true), Ensured::Made);
         size_ = size;
     }
     Image Uniform(Rgba value) const { return Image(size_.width, size_.height, value); }
 
-    TargetPair stabilised, pair;
+    TemporalTargets product;
+    TargetPair& stabilised = product.stabilised;
+    TargetPair& pair = product.reveal;
     fx::Size size_;
 };
 

@@ -1,6 +1,7 @@
 // The pairs of the input stabiliser and the reveal pass.
 #pragma once
 
+#include "fxbase/frame/Ensured.h"
 #include "fxpass/Geometry.h"
 #include "fxpass/TargetPair.h"
 
@@ -16,8 +17,21 @@ inline constexpr GLenum kStabilisedInputFormat = GL_RGBA16;
 // two-channel texture gives b = 0 and a = 1. Same bytes per texel as RGBA8.
 inline constexpr GLenum kRevealFieldFormat = GL_RG16;
 
-// Creates the stabilised input pair at `size` and, when `reveal` is given, the reveal pair at
-// the same size; both start transparent so that no history is read from uninitialised
-// memory. On any failure both pairs are released and false is returned, so a half-made group
-// is never used and the next frame tries again.
-[[nodiscard]] bool CreateTemporalPairs(fx::Size size, TargetPair& stabilised, TargetPair* reveal);
+// The owner of the stabilised input pair and the reveal pair, which share a size.
+class TemporalTargets {
+public:
+    TargetPair stabilised;
+    TargetPair reveal; // only when asked for with the stabilised pair
+
+    // Makes sure the stabilised pair exists at `size`, and the reveal pair too when
+    // `withReveal`: (re)created when the size differs or a member is missing, both starting
+    // transparent so that no history is read from uninitialised memory. On any failure both
+    // pairs are released (Missing), so a half-made group is never used and the next frame
+    // tries again.
+    [[nodiscard]] Ensured Ensure(fx::Size size, bool withReveal);
+    void Release();
+    fx::Size Size() const { return size; }
+
+private:
+    fx::Size size;
+};
