@@ -223,7 +223,7 @@ float fbm3( vec3 p )
 
 // ---- colour, input and mask ------------------------------------------------------
 
-float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
+float luma( vec3 c ) { return dot( c, kLumaWeights ); }
 
 // Never past the centre of the picture's last texel: a picture smaller than its texture
 // would otherwise blend the texture's padding into its far edge wherever it is magnified.
