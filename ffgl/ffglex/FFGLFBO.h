@@ -1,5 +1,6 @@
-// A framebuffer object with one colour texture: linear filtering, clamp to edge. RGBA8
-// stores bytes, every other format floats.
+// A framebuffer object with one colour texture: linear filtering, clamp to edge. The
+// internal format decides what a texel holds: bytes (RGBA8), 16-bit normalised steps
+// (RGBA16, RG16) or floats (RGBA16F, RGBA32F).
 #pragma once
 
 #include <GL/glew.h>
