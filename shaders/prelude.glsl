@@ -262,6 +262,32 @@ float maskAt( vec2 p )
 
 // ---- lighting, gradients, colour helpers -----------------------------------------
 
+// The mask field at uv and two texels either side along each axis: the cross both
+// relightings take their slopes from.
+struct FieldCross
+{
+    vec4 c, x1, x0, y1, y0;
+};
+
+FieldCross fieldCross( vec2 uv )
+{
+    vec2 e = 2.0 * fieldTexel;
+    FieldCross X;
+    X.c  = field( uv );
+    X.x1 = field( uv + vec2( e.x, 0.0 ) );
+    X.x0 = field( uv - vec2( e.x, 0.0 ) );
+    X.y1 = field( uv + vec2( 0.0, e.y ) );
+    X.y0 = field( uv - vec2( 0.0, e.y ) );
+    return X;
+}
+
+// Slope of the inflated body: mostly the large blur, some of the small one for detail.
+vec2 bodySlope( FieldCross X )
+{
+    return vec2( ( 0.65 * X.x1.b + 0.35 * X.x1.g ) - ( 0.65 * X.x0.b + 0.35 * X.x0.g ),
+                 ( 0.65 * X.y1.b + 0.35 * X.y1.g ) - ( 0.65 * X.y0.b + 0.35 * X.y0.g ) );
+}
+
 // Studio relighting of a straight colour. The blurred mask channels act as an
 // inflated, body-like height field, luma adds fine relief inside the person, and the
 // light is normalised so that a flat region (N = +z) keeps its colour exactly.
@@ -269,17 +295,11 @@ vec3 vol3D( vec3 col, vec2 uv, float amt )
 {
     if( amt <= 0.001 )
         return col;
-    vec2 e = 2.0 * fieldTexel;
-    vec4 F   = field( uv );
-    vec4 Fx1 = field( uv + vec2( e.x, 0.0 ) );
-    vec4 Fx0 = field( uv - vec2( e.x, 0.0 ) );
-    vec4 Fy1 = field( uv + vec2( 0.0, e.y ) );
-    vec4 Fy0 = field( uv - vec2( 0.0, e.y ) );
-
-    vec2 gB = vec2( ( 0.65 * Fx1.b + 0.35 * Fx1.g ) - ( 0.65 * Fx0.b + 0.35 * Fx0.g ),
-                    ( 0.65 * Fy1.b + 0.35 * Fy1.g ) - ( 0.65 * Fy0.b + 0.35 * Fy0.g ) );
-    vec2 gL = vec2( Fx1.a - Fx0.a, Fy1.a - Fy0.a ) * step( 0.2, F.r );
-    vec2 gM = vec2( Fx1.r - Fx0.r, Fy1.r - Fy0.r );
+    FieldCross X = fieldCross( uv );
+    vec4 F = X.c;
+    vec2 gB = bodySlope( X );
+    vec2 gL = vec2( X.x1.a - X.x0.a, X.y1.a - X.y0.a ) * step( 0.2, F.r );
+    vec2 gM = vec2( X.x1.r - X.x0.r, X.y1.r - X.y0.r );
     vec3 N = normalize( vec3( -( 7.0 * gB + 1.2 * gM + 1.8 * gL ), 1.0 ) );
 
     vec3 Ld = normalize( vec3( -0.45, 0.55, 0.7 ) );
