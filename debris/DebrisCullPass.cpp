@@ -21,7 +21,7 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
     program.Set(DebrisCullUniform::MFlutW, values.material.flutW);
     program.Set(DebrisCullUniform::MLife, values.material.life);
     program.Set(DebrisCullUniform::MQuant, values.material.quant);
-    program.Set(DebrisCullUniform::MShape, values.material.shape);
+    program.Set(DebrisCullUniform::MShape, int(values.material.shape));
     pass.Draw(quad);
 }
 

@@ -34,7 +34,7 @@ int DebrisRenderVariant(int shape)
 void RenderDebris(const DebrisFrameValues& values, const DebrisRenderPrograms& programs,
                   const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets, const GLint viewport[4])
 {
-    const fx::PassProgram& program = *programs[size_t(DebrisRenderVariant(values.material.shape))];
+    const fx::PassProgram& program = *programs[size_t(DebrisRenderVariant(int(values.material.shape)))];
     ffglex::ScopedViewport hostViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     ffglex::ScopedShaderBinding binding(program.GetGLID());
     ffglex::ScopedTextureUnitBinding fx(0, targets.Fx().GetTextureID());

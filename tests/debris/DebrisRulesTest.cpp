@@ -47,7 +47,7 @@ const SheetLine kSheet[] = {
     {"mDrip", {0, 0, 0, 1, 1, 0, 0, 0, 0, 0}, VALUE(drip)},
     {"mQuant", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, VALUE(quant)},
     {"mTurb", {0, 0, 0, 0, 0, 0.25f, 0.05f, 0, 0.02f, 0}, VALUE(turb)},
-    {"mShape", {0, 1, 2, 3, 3, 4, 5, 6, 7, 8}, VALUE(shape)},
+    {"mShape", {0, 1, 2, 3, 3, 4, 5, 6, 7, 8}, [](const DebrisMaterial& m) { return float(int(m.shape)); }},
     {"mSizeBy", {0.3f, 1, 0.5f, -1, -0.5f, 1, 0, -0.3f, 0, 0.5f}, VALUE(sizeBy)},
     {"mRest", {0.25f, 0.45f, 0.1f, 0.05f, 0, 0, 0, 0.5f, 0.2f, 0.3f}, VALUE(rest)},
     {"mFric", {0.4f, 0.3f, 0.6f, 0.25f, 0.9f, 0.05f, 0, 0.2f, 0.5f, 0.3f}, VALUE(fric)},
@@ -123,7 +123,7 @@ TEST(DebrisMaterialTest, EveryShapeValueHasTheRenderProgramThatDrawsIt)
     for (const auto& c : cases)
         EXPECT_EQ(DebrisRenderVariant(c.shape), c.variant) << "shape " << c.shape;
     for (const DebrisMaterial& material : DebrisMaterials())
-        EXPECT_EQ(DebrisRenderVariant(material.shape), material.shape) << material.name;
+        EXPECT_EQ(DebrisRenderVariant(int(material.shape)), int(material.shape)) << material.name;
 }
 
 TEST(DebrisFrameValuesTest, AspectComesFromTheFxTargetWithAFallbackForNoHeight)
