@@ -1,5 +1,6 @@
 #include "debris/DebrisCullPass.h"
 
+#include "debris/DebrisGlslConstants.h"
 #include "debris/DebrisShaders.h"
 #include "fxpass/OffscreenPass.h"
 
@@ -27,10 +28,11 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
 
 const fx::PassProgramText& DebrisCullProgram()
 {
-    static const fx::PassProgramText text{"debris culling",
-                                          fx::VertexStage::Pass,
-                                          {debrisshaders::DebrisShared, debrisshaders::DebrisReach},
-                                          debrisshaders::DebrisCullPass,
-                                          kDebrisCullUniforms};
+    static const fx::PassProgramText text{
+        "debris culling",
+        fx::VertexStage::Pass,
+        {DebrisGlslConstants(), debrisshaders::DebrisShared, debrisshaders::DebrisReach},
+        debrisshaders::DebrisCullPass,
+        kDebrisCullUniforms};
     return text;
 }

@@ -1,8 +1,11 @@
-// The debris rules that need no GL: the material table, the row chosen by `Material`, and
-// the values one debris frame sends to its passes.
+// The debris rules that need no GL: the material table, the row chosen by `Material`, the
+// values one debris frame sends to its passes and the constants the GLSL reads from here.
 #include "debris/DebrisFrameValues.h"
+#include "debris/DebrisGlslConstants.h"
 #include "debris/DebrisMaterial.h"
 #include "debris/DebrisRenderPass.h"
+#include "debris/DebrisShape.h"
+#include "debris/DebrisTargets.h"
 #include "DebrisReference.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +14,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +130,33 @@ TEST(DebrisMaterialTest, EveryShapeValueHasTheRenderProgramThatDrawsIt)
         EXPECT_EQ(DebrisRenderVariant(c.shape), c.variant) << "shape " << c.shape;
     for (const DebrisMaterial& material : DebrisMaterials())
         EXPECT_EQ(DebrisRenderVariant(int(material.shape)), int(material.shape)) << material.name;
+}
+
+// ---- Constants the GLSL reads from here ------------------------------------------------
+
+// The text every debris program starts with declares each constant the GLSL reads from the
+// C++ side exactly once, with its value here, and nothing else.
+TEST(DebrisGlslConstantsTest, EveryConstantOnceWithItsValue)
+{
+    std::map<std::string, int> expected = {{"kAtlasCellsX", kAtlasColumns},
+                                           {"kAtlasCellsY", kAtlasRows},
+                                           {"kScreenTileListWords", kDebrisTileListWords},
+                                           {"kScreenTileListBits", kDebrisTileListBits}};
+    for (const DebrisShapeName& shape : kDebrisShapeNames)
+        expected.emplace(std::string("kShape") + shape.name, int(shape.shape));
+    ASSERT_EQ(expected.size(), 4u + kDebrisShapeCount) << "two shapes share a name";
+
+    const std::regex declaration("const int (k[A-Za-z]+) = (-?[0-9]+);");
+    std::map<std::string, int> declared;
+    std::istringstream text(DebrisGlslConstants());
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("//", 0) == 0)
+            continue;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, declaration)) << "not a constant: " << line;
+        EXPECT_TRUE(declared.emplace(match[1], std::stoi(match[2])).second) << "declared twice: " << line;
+    }
+    EXPECT_EQ(declared, expected);
 }
 
 TEST(DebrisFrameValuesTest, AspectComesFromTheFxTargetWithAFallbackForNoHeight)

@@ -1,0 +1,11 @@
+// The numbers the debris programs share with the C++ side, written once, in C++: the atlas
+// layout and the tile lists (DebrisTargets.h) and the piece shapes (DebrisShape.h). Every
+// debris program starts with this text, before DebrisShared.glsl, so GLSL names them:
+//   kAtlasCellsX, kAtlasCellsY            the atlas's cells across and down, one per piece
+//   kScreenTileListWords, kScreenTileListBits
+//                                         a screen tile's list: its words, bits per word
+//   kShape<name>                          each DebrisShape, e.g. kShapeLeaf
+#pragma once
+
+// "const int kAtlasCellsX = 12;\n" and so on, one line per constant; the compiler writes it.
+const char* DebrisGlslConstants();
