@@ -7,5 +7,6 @@
 //   kShape<name>                          each DebrisShape, e.g. kShapeLeaf
 #pragma once
 
-// "const int kAtlasCellsX = 12;\n" and so on, one line per constant; the compiler writes it.
+// A comment line, then one line "const int <name> = <value>;" per constant; the compiler
+// writes it.
 const char* DebrisGlslConstants();
