@@ -1,5 +1,6 @@
 #include "debris/AtlasCapturePass.h"
 
+#include "debris/DebrisGlslConstants.h"
 #include "debris/DebrisShaders.h"
 #include "fxpass/OffscreenPass.h"
 
@@ -22,7 +23,7 @@ const fx::PassProgramText& AtlasCaptureProgram()
 {
     static const fx::PassProgramText text{"atlas capture",
                                           fx::VertexStage::Pass,
-                                          {debrisshaders::DebrisShared},
+                                          {DebrisGlslConstants(), debrisshaders::DebrisShared},
                                           debrisshaders::AtlasCapturePass,
                                           kAtlasCaptureUniforms};
     return text;

@@ -1,5 +1,6 @@
 #include "debris/DebrisCullPass.h"
 
+#include "debris/DebrisGlslConstants.h"
 #include "debris/DebrisShaders.h"
 #include "fxpass/OffscreenPass.h"
 
@@ -21,16 +22,17 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
     program.Set(DebrisCullUniform::MFlutW, values.material.flutW);
     program.Set(DebrisCullUniform::MLife, values.material.life);
     program.Set(DebrisCullUniform::MQuant, values.material.quant);
-    program.Set(DebrisCullUniform::MShape, values.material.shape);
+    program.Set(DebrisCullUniform::MShape, int(values.material.shape));
     pass.Draw(quad);
 }
 
 const fx::PassProgramText& DebrisCullProgram()
 {
-    static const fx::PassProgramText text{"debris culling",
-                                          fx::VertexStage::Pass,
-                                          {debrisshaders::DebrisShared, debrisshaders::DebrisReach},
-                                          debrisshaders::DebrisCullPass,
-                                          kDebrisCullUniforms};
+    static const fx::PassProgramText text{
+        "debris culling",
+        fx::VertexStage::Pass,
+        {DebrisGlslConstants(), debrisshaders::DebrisShared, debrisshaders::DebrisReach},
+        debrisshaders::DebrisCullPass,
+        kDebrisCullUniforms};
     return text;
 }

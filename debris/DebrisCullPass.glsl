@@ -21,7 +21,8 @@
 // changes nothing: the rendering pass still applies its own per-pixel tests, to the listed
 // pieces, in ascending order.
 //
-// Follows DebrisShared.glsl and DebrisReach.glsl; the registry puts them first.
+// Follows the constants written from the C++ side (DebrisGlslConstants.h), DebrisShared.glsl
+// and DebrisReach.glsl; the program text puts them first.
 
 uniform sampler2D s0Tex; // current state
 uniform sampler2D s1Tex;
@@ -36,7 +37,7 @@ uniform float mFlutA;
 uniform float mFlutW;
 uniform float mLife;
 uniform float mQuant;
-uniform int mShape;
+uniform int mShape; // the material's DebrisShape
 
 in vec2 uv; // unused beyond the quad
 out vec4 fragColor;
@@ -55,11 +56,14 @@ void main()
     vec2 hiP = vec2(hi.x * aspect, hi.y);
     bool reachesShadowBand = lo.y < kShadowBand;
 
+    // kScreenTileListWords words of kScreenTileListBits bits, one per channel, where every
+    // whole number below 2^24 is exact in float. Bit b of word w stands for piece
+    // kScreenTileListBits w + b.
     vec4 list = vec4(0.0);
-    for (int w = 0; w < kTileListWords; ++w) {
+    for (int w = 0; w < kScreenTileListWords; ++w) {
         uint words = 0u;
-        for (int b = 0; b < kTileListBits; ++b) {
-            int i = kTileListBits * w + b;
+        for (int b = 0; b < kScreenTileListBits; ++b) {
+            int i = kScreenTileListBits * w + b;
             vec4 s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
             float life = texelFetch(s1Tex, ivec2(i, 0), 0).r;
             vec4 s2 = texelFetch(s2Tex, ivec2(i, 0), 0);

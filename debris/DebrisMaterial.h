@@ -3,6 +3,8 @@
 // row's values as uniforms named m<Value> (mG, mTau, ...).
 #pragma once
 
+#include "debris/DebrisShape.h"
+
 #include <array>
 #include <optional>
 
@@ -22,16 +24,15 @@ struct DebrisMaterial {
     float life;     // life time, seconds
     float sizeMin;  // size range, half-extent in frame heights
     float sizeMax;
-    float spawn;   // spawn-rate factor
-    float drip;    // > 0: falls from undersides of a still body
-    float quant;   // > 0.5: pixel snapping
-    float turb;    // turbulence
-    int shape;     // look: 0 fragment, 1 polygon, 2 leaf, 3 droplet, 4 gas, 5 light,
-                   // 6 spark, 7 grain, 8 pixel block
-    float sizeBy;  // size against violence: > 0 violent throws are bigger
-    float rest;    // restitution
-    float fric;    // friction
-    float collide; // 0: never collides
+    float spawn;       // spawn-rate factor
+    float drip;        // > 0: falls from undersides of a still body
+    float quant;       // > 0.5: pixel snapping
+    float turb;        // turbulence
+    DebrisShape shape; // look
+    float sizeBy;      // size against violence: > 0 violent throws are bigger
+    float rest;        // restitution
+    float fric;        // friction
+    float collide;     // 0: never collides
 };
 
 inline constexpr int kDebrisMaterialCount = 10;

@@ -94,10 +94,6 @@ float shapeReach(float endB)
 
 bool hasShapeReach(int shape, float quant)
 {
-    return !(quant > 0.5) && (shape == 0 || shape == 1 || shape == 2 || shape == 7);
+    return !(quant > 0.5)
+        && (shape == kShapeFragment || shape == kShapePolygon || shape == kShapeLeaf || shape == kShapeGrain);
 }
-
-// A tile's list of pieces: four words of 24 bits, one per channel of an RGBA32F texel,
-// where every whole number below 2^24 is exact. Bit b of word w stands for piece 24 w + b.
-const int kTileListWords = 4;
-const int kTileListBits = 24;

@@ -1,10 +1,13 @@
 #include "debris/DebrisRenderPass.h"
 
+#include "debris/DebrisGlslConstants.h"
 #include "debris/DebrisShaders.h"
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
+
+#include <string>
 
 namespace {
 
@@ -34,7 +37,7 @@ int DebrisRenderVariant(int shape)
 void RenderDebris(const DebrisFrameValues& values, const DebrisRenderPrograms& programs,
                   const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets, const GLint viewport[4])
 {
-    const fx::PassProgram& program = *programs[size_t(DebrisRenderVariant(values.material.shape))];
+    const fx::PassProgram& program = *programs[size_t(DebrisRenderVariant(int(values.material.shape)))];
     ffglex::ScopedViewport hostViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     ffglex::ScopedShaderBinding binding(program.GetGLID());
     ffglex::ScopedTextureUnitBinding fx(0, targets.Fx().GetTextureID());
@@ -55,23 +58,23 @@ void RenderDebris(const DebrisFrameValues& values, const DebrisRenderPrograms& p
 
 const fx::PassProgramText& DebrisRenderProgram(int variant)
 {
-    // The shape constant is the last piece before the pass's own text, which reads mShape.
+    // The shape constant is the last piece before the pass's own text, which reads mShape;
+    // it names one of the generated kShape constants, which come first.
     static const std::array<fx::PassProgramText, kDebrisRenderVariants> texts = [] {
-        static const char* const names[kDebrisRenderVariants] = {
-            "debris render (fragment)", "debris render (polygon)", "debris render (leaf)",
-            "debris render (droplet)",  "debris render (gas)",     "debris render (light)",
-            "debris render (spark)",    "debris render (grain)",   "debris render (pixel block)"};
-        static const char* const shapeLines[kDebrisRenderVariants] = {
-            "const int mShape = 0;\n", "const int mShape = 1;\n", "const int mShape = 2;\n",
-            "const int mShape = 3;\n", "const int mShape = 4;\n", "const int mShape = 5;\n",
-            "const int mShape = 6;\n", "const int mShape = 7;\n", "const int mShape = 8;\n"};
+        static std::array<std::string, kDebrisRenderVariants> names;
+        static std::array<std::string, kDebrisRenderVariants> shapeLines;
         std::array<fx::PassProgramText, kDebrisRenderVariants> built;
-        for (int v = 0; v < kDebrisRenderVariants; ++v)
-            built[size_t(v)] = {names[v],
-                                fx::VertexStage::Pass,
-                                {debrisshaders::DebrisShared, debrisshaders::DebrisReach, shapeLines[v]},
-                                debrisshaders::DebrisRenderPass,
-                                kDebrisRenderUniforms};
+        for (size_t v = 0; v < built.size(); ++v) {
+            const DebrisShapeName& shape = kDebrisShapeNames[v];
+            names[v] = std::string("debris render (") + shape.label + ")";
+            shapeLines[v] = std::string("const int mShape = kShape") + shape.name + ";\n";
+            built[v] = {
+                names[v].c_str(),
+                fx::VertexStage::Pass,
+                {DebrisGlslConstants(), debrisshaders::DebrisShared, debrisshaders::DebrisReach, shapeLines[v].c_str()},
+                debrisshaders::DebrisRenderPass,
+                kDebrisRenderUniforms};
+        }
         return built;
     }();
     return texts[size_t(DebrisRenderVariant(variant))];

@@ -8,11 +8,13 @@
 // any pixel of the tile or casts a shadow above 0 on one, so the others, which would change
 // nothing here anyway, are not even read. A cheap reach test on three state fetches still
 // rejects the listed pieces that miss this pixel before anything else is read.
-// Follows DebrisShared.glsl (the hash and the atlas layout), DebrisReach.glsl (the reach
-// rule) and the line that sets mShape; the registry puts them first.
+// Follows the constants written from the C++ side (DebrisGlslConstants.h: the shapes, the
+// atlas and the tile lists), DebrisShared.glsl (the hash and the atlas layout),
+// DebrisReach.glsl (the reach rule) and the line that sets mShape; the program texts put
+// them first.
 
 uniform sampler2D fxTex;     // this frame's effect output, premultiplied
-uniform sampler2D atlasTex;  // 12 x 8 tiles of 32 x 32, premultiplied
+uniform sampler2D atlasTex;  // a cell per piece (DebrisShared.glsl), premultiplied
 uniform sampler2D s0Tex;     // current state
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
@@ -29,8 +31,8 @@ uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
-// mShape, a constant of each program built from this text (one per shape): 0 fragment,
-// 1 polygon, 2 leaf, 3 droplet, 4 gas, 5 light, 6 spark, 7 grain, anything else pixel block.
+// mShape, a constant of each program built from this text: one of the kShape constants
+// (DebrisShape.h); any value beyond them draws as kShapePixelBlock does.
 
 in vec2 uv;
 out vec4 fragColor;
@@ -49,9 +51,9 @@ float satan(float y, float x)
     return abs(x) + abs(y) < 1e-20 ? 0.0 : atan(y, x);
 }
 
-vec4 atlasAt(vec2 tile, vec2 t)
+vec4 atlasAt(vec2 cell, vec2 t)
 {
-    return texture(atlasTex, (tile + t) / kTiles);
+    return texture(atlasTex, (cell + t) / kAtlasCells);
 }
 
 float powSafe(float x, float e)
@@ -74,8 +76,8 @@ void main()
     vec3 glowF = vec3(0.0);
     vec3 glowB = vec3(0.0);
 
-    // The tile's list: bit b of word w stands for piece kTileListBits x w + b. Pixel centres
-    // lie inside [0, 1], so the clamp only guards the last row and column.
+    // The tile's list: bit b of word w stands for piece kScreenTileListBits x w + b. Pixel
+    // centres lie inside [0, 1], so the clamp only guards the last row and column.
     ivec2 tiles = textureSize(tileTex, 0);
     vec4 list = texelFetch(tileTex, clamp(ivec2(uv * vec2(tiles)), ivec2(0), tiles - 1), 0);
 
@@ -100,7 +102,7 @@ void main()
     while (any(notEqual(pending, uvec4(0u)))) {
         int w = pending.x != 0u ? 0 : pending.y != 0u ? 1 : pending.z != 0u ? 2 : 3;
         uint word = pending[w];
-        int i = kTileListBits * w + findLSB(word);
+        int i = kScreenTileListBits * w + findLSB(word);
         pending[w] = word & (word - 1u);
         vec4 s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
         vec4 s2 = texelFetch(s2Tex, ivec2(i, 0), 0);
@@ -142,7 +144,7 @@ void main()
 
         // Motion blur: squeeze along the travel direction by one frame of shutter.
         float blurLen = shape.blurLen;
-        if (!(spd <= 1e-4 || mShape == 3 || mShape == 6)) {
+        if (!(spd <= 1e-4 || mShape == kShapeDroplet || mShape == kShapeSpark)) {
             vec2 e = vP / spd;
             dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
         }
@@ -159,7 +161,7 @@ void main()
             tilt += 0.9 * sin(0.7 * mFlutW * age + ph);
         }
         float ct = cos(tilt);
-        float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
+        float fore = max(abs(ct), mShape == kShapeLeaf ? 0.38 : 0.2);
         float ca = cos(ang);
         float sa = sin(ang);
         vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
@@ -169,7 +171,7 @@ void main()
         float dif = abs(dot(n, kKeyLight));
         float backside = ct < 0.0 ? 0.62 : 1.0;
 
-        vec2 tile = vec2(float(i % kTileColumns), float(i / kTileColumns));
+        vec2 cell = vec2(float(i % kAtlasCellsX), float(i / kAtlasCellsX));
         vec2 tuv = clamp(0.5 * lf + 0.5, 0.02, 0.98);
 
         float m = 0.0;
@@ -177,15 +179,15 @@ void main()
         float thick = 0.0;
         float emissive = 0.0;
 
-        if (mShape == 0) {
+        if (mShape == kShapeFragment) {
             // Torn fragment: a wobbly round outline with a visible side face.
             float th = satan(lf.y, lf.x);
             float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
             float r = length(lf);
             m = 1.0 - smoothstep(rr - 0.06, rr, r);
             thick = 0.35 * smoothstep(rr - 0.12 - 0.25 * (1.0 - fore), rr - 0.04, r);
-            c = atlasAt(tile, tuv);
-        } else if (mShape == 1) {
+            c = atlasAt(cell, tuv);
+        } else if (mShape == kShapePolygon) {
             // Polished polygon of 3 to 5 sides whose cut edge catches the light.
             float nn = 3.0 + floor(3.0 * fract(0.37 * ph));
             float th = satan(lf.y, lf.x) + ph;
@@ -193,17 +195,17 @@ void main()
             float r = length(lf);
             m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
             thick = smoothstep(0.82 * rp - 0.1 - 0.35 * (1.0 - fore), 0.82 * rp - 0.02, r);
-            c = atlasAt(tile, tuv);
+            c = atlasAt(cell, tuv);
             c.rgb += 0.3 * thick * c.a;
-        } else if (mShape == 2) {
+        } else if (mShape == kShapeLeaf) {
             // Leaf: pointed outline, shading across the blade and a midrib.
             float w = 0.42 * powSafe(max(1.0 - lf.y * lf.y, 0.0), 0.7);
             m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
             thick = 0.25 * smoothstep(w - 0.1, w - 0.02, abs(lf.x));
-            c = atlasAt(tile, tuv);
+            c = atlasAt(cell, tuv);
             c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
             c.rgb += vec3(0.12, 0.14, 0.05) * exp(-90.0 * lf.x * lf.x) * c.a;
-        } else if (mShape == 3) {
+        } else if (mShape == kShapeDroplet) {
             // Droplet: a small sphere stretched along its travel, refracting its body
             // colour, reflecting the surroundings at the rim, with a sharp highlight.
             vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
@@ -211,7 +213,7 @@ void main()
             q.x /= 1.0 + 8.0 * mStretch * spd + blurLen;
             float r = length(q);
             m = 1.0 - smoothstep(0.85, 1.0, r);
-            vec3 body = unpm(atlasAt(tile, vec2(0.5)), vec3(0.6));
+            vec3 body = unpm(atlasAt(cell, vec2(0.5)), vec3(0.6));
             vec3 nd = vec3(0.9 * q, sqrt(max(1.0 - 0.81 * dot(q, q), 0.0)));
             float fr = (1.0 - nd.z) * (1.0 - nd.z) * (1.0 - nd.z);
             vec3 col = mix(1.05 * body + 0.08, env + 0.6 * body + 0.25, fr) + vec3(1.6) * specular(nd, 50.0);
@@ -219,7 +221,7 @@ void main()
             n = nd;
             dif = 1.0;
             backside = 1.0;
-        } else if (mShape == 4) {
+        } else if (mShape == kShapeGas) {
             // Gas puff: three soft lobes turning over its life.
             float rot = age * (0.6 + 0.4 * fract(ph));
             vec2 o1 = 0.45 * vec2(cos(ph + rot), sin(ph + rot));
@@ -228,18 +230,18 @@ void main()
             vec2 d1 = l - o1;
             vec2 d2 = l - o2;
             m = 0.32 * (exp(-2.2 * r * r) + 0.7 * exp(-3.0 * dot(d1, d1)) + 0.6 * exp(-3.5 * dot(d2, d2)));
-            c = vec4(unpm(atlasAt(tile, clamp(0.15 * l + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
+            c = vec4(unpm(atlasAt(cell, clamp(0.15 * l + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
             emissive = mAdditive;
-        } else if (mShape == 5) {
+        } else if (mShape == kShapeLight) {
             // Light point: a core with a four-pointed star, twinkling.
             float r = length(l);
             float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
             m = (exp(-14.0 * r * r)
                  + 0.5 * (exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y) + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x)))
               * mix(1.0, tw, mTwinkle);
-            c = vec4(1.6 * mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35), 1.0);
+            c = vec4(1.6 * mix(unpm(atlasAt(cell, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35), 1.0);
             emissive = 1.0;
-        } else if (mShape == 6) {
+        } else if (mShape == kShapeSpark) {
             // Spark streak: a hot head with a tail behind it, cooling from white to red.
             vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
             vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
@@ -248,42 +250,42 @@ void main()
             m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len))
               * mix(1.0, 0.7 + 0.3 * sin(30.0 * ptime + 7.0 * ph), mTwinkle);
             float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
-            vec3 hot = 1.8 * mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4);
+            vec3 hot = 1.8 * mix(unpm(atlasAt(cell, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4);
             c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), 0.6 * cool), 1.0);
             emissive = 1.0;
-        } else if (mShape == 7) {
+        } else if (mShape == kShapeGrain) {
             // Grain: a small round dot.
             m = 1.0 - smoothstep(0.7, 1.0, length(l));
-            c = vec4(unpm(atlasAt(tile, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(float(i), 3.0))), 1.0);
+            c = vec4(unpm(atlasAt(cell, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(float(i), 3.0))), 1.0);
         } else {
-            // Pixel block, flickering out for whole 1/15 s steps.
+            // Pixel block (kShapePixelBlock and any value beyond), flickering out for whole 1/15 s steps.
             if (h21(vec2(float(i), floor(15.0 * ptime))) < 0.18)
                 continue;
             vec2 lq = dp / sz;
             float edge = max(abs(lq.x), abs(lq.y));
             m = edge <= 0.7 ? 1.0 : 0.0;
             thick = edge >= 0.55 ? 0.4 : 0.0;
-            c = atlasAt(tile, clamp(0.5 * lq + 0.5, 0.02, 0.98));
+            c = atlasAt(cell, clamp(0.5 * lq + 0.5, 0.02, 0.98));
         }
 
         // Room lighting for pieces that do not shine by themselves.
-        if (emissive < 0.5 && mShape != 3) {
+        if (emissive < 0.5 && mShape != kShapeDroplet) {
             vec3 alb = unpm(c, vec3(0.5));
             float nearFloor = exp(-10.0 * max(s0.y - kFloorY, 0.0));
             vec3 floorBounce = unpm(floorTexel, env) * 0.25 * nearFloor;
             vec3 col = alb * (0.34 + 0.8 * dif) * backside + 0.45 * env * alb + floorBounce * alb;
             col = mix(col, 0.55 * col, thick);
-            if (mShape == 1 || mShape == 3 || mShape == 8)
+            if (mShape == kShapePolygon || mShape == kShapeDroplet || mShape == kShapePixelBlock)
                 col += vec3(0.8) * specular(n, 40.0);
             c = vec4(min(col, vec3(1.0)) * c.a, c.a);
         }
 
         c.rgb *= 0.72 + 0.56 * fract(3.17 * ph); // no two pieces quite alike
 
-        if (mShape == 4) {
+        if (mShape == kShapeGas) {
             float grow = 1.0 + mExpand * (1.0 - life);
             m /= grow * grow; // the same mass over a bigger area
-        } else if (mShape == 5) {
+        } else if (mShape == kShapeLight) {
             m += 0.18 / (1.0 + 10.0 * dot(l, l)); // halo
         }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "debris/DebrisFrameValues.h"
+#include "debris/DebrisShape.h"
 #include "debris/DebrisTargets.h"
 #include "fxpass/PassProgram.h"
 
@@ -40,9 +41,9 @@ inline constexpr auto kDebrisRenderUniforms = fx::UniformNames<DebrisRenderUnifo
 
 // The pass is built once per piece shape, with the shape as a constant: a pixel then runs
 // the code of its material's shape only, not every shape's code with all but one masked
-// off. Variant k draws shape k (0 fragment, 1 polygon, 2 leaf, 3 droplet, 4 gas, 5 light,
-// 6 spark, 7 grain); the last one, pixel blocks, draws every other shape value.
-inline constexpr int kDebrisRenderVariants = 9;
+// off. Variant k draws the shape of value k (DebrisShape.h); the last one, pixel blocks,
+// also draws every value beyond the list, as the pass's text does.
+inline constexpr int kDebrisRenderVariants = kDebrisShapeCount;
 int DebrisRenderVariant(int shape);
 
 // The built programs, indexed by variant.

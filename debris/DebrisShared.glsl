@@ -1,5 +1,7 @@
-// What the three debris programs share: the hash every random choice of a piece comes from,
-// and the layout of the atlas, 12 x 8 tiles, where piece i owns tile (i mod 12, i div 12).
+// What the debris programs share: the hash every random choice of a piece comes from, and
+// the layout of the atlas, kAtlasCellsX x kAtlasCellsY cells, where piece i owns cell
+// (i mod kAtlasCellsX, i div kAtlasCellsX). Follows the constants written from the C++ side
+// (DebrisGlslConstants.h); the program texts put them first.
 
 // The hash multiplies its input by ~456 and then squares it, so one rounding step of
 // difference in p gives an unrelated result. `precise` keeps every driver from fusing the
@@ -14,5 +16,4 @@ float h21(vec2 p)
     return fract(r);
 }
 
-const int kTileColumns = 12;
-const vec2 kTiles = vec2(float(kTileColumns), 8.0);
+const vec2 kAtlasCells = vec2(float(kAtlasCellsX), float(kAtlasCellsY));

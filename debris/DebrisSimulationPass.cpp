@@ -1,5 +1,6 @@
 #include "debris/DebrisSimulationPass.h"
 
+#include "debris/DebrisGlslConstants.h"
 #include "debris/DebrisShaders.h"
 #include "fxpass/OffscreenPass.h"
 
@@ -66,7 +67,7 @@ const fx::PassProgramText& DebrisSimulationProgram()
 {
     static const fx::PassProgramText text{"debris simulation",
                                           fx::VertexStage::Pass,
-                                          {debrisshaders::DebrisShared},
+                                          {DebrisGlslConstants(), debrisshaders::DebrisShared},
                                           debrisshaders::DebrisSimulationPass,
                                           kDebrisSimulationUniforms};
     return text;

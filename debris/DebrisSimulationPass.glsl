@@ -1,4 +1,4 @@
-// Debris simulation: advances all 96 pieces by one frame. Fragment x = piece index.
+// Debris simulation: advances every piece by one frame. Fragment x = piece index.
 //
 // The pass is drawn four times per frame, once per state texture, with identical inputs;
 // each draw recomputes the whole update from the old state and writes only the four values
@@ -9,7 +9,8 @@
 //   s0 = (pos.xy uv, vel.xy uv/s)   s1 = (life, gravity, angle, spin)
 //   s2 = (size, phase, spawned, life-span factor)   s3 = (z, vz, tilt, tilt speed)
 //
-// Follows DebrisShared.glsl (the hash; the registry puts it first).
+// Follows the constants written from the C++ side and DebrisShared.glsl (the hash; the
+// program text puts them first).
 
 uniform sampler2D fxTex;      // this frame's effect output, premultiplied
 uniform sampler2D s0Tex;      // old state

@@ -1,6 +1,7 @@
 // The render targets of the debris system: the fx target that receives the main pass in
 // debris frames, the tile lists of the culling pass, the four double-buffered 96 x 1 state
-// textures and the two atlas copies.
+// textures and the two atlas copies. The debris programs read the atlas and tile-list
+// layouts below from here (DebrisGlslConstants.h).
 #pragma once
 
 #include "ffgl/ffglex/FFGLFBO.h"

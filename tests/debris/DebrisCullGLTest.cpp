@@ -207,7 +207,9 @@ bool WithinBound(const Piece& p, const Reach& r, const DebrisFrameValues& values
     // Torn fragments, polygons, leaves and grains: within ShapeReachInSizes x their size,
     // lengthened by the motion blur, of their centre moved by the flutter.
     const DebrisMaterial& m = values.material;
-    if (!(m.shape == 0 || m.shape == 1 || m.shape == 2 || m.shape == 7) || m.quant > 0.5f)
+    const bool outlined = m.shape == DebrisShape::Fragment || m.shape == DebrisShape::Polygon ||
+                          m.shape == DebrisShape::Leaf || m.shape == DebrisShape::Grain;
+    if (!outlined || m.quant > 0.5f)
         return true;
     const double life = p.s1[0], persp = 2.0 / std::max(2.0 + p.s3[0], 0.35);
     const double t = std::clamp(life / 0.5, 0.0, 1.0);

@@ -197,7 +197,7 @@ TEST_P(DebrisLookTest, EveryPixelIsWhatTheShapeLightAndFadeRulesGive)
     values.ptime = c.ptime;
     values.materialRow = c.row;
     values.material = DebrisMaterialAt(c.row);
-    if (values.material.shape == 8) {
+    if (values.material.shape == DebrisShape::PixelBlock) {
         ASSERT_GE(debrisref::H21(float(c.index), std::floor(15.0f * c.ptime)), 0.19f)
             << "the block must not flicker out";
     }

@@ -1,5 +1,7 @@
 #include "DebrisLookReference.h"
 
+#include "debris/DebrisTargets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -114,9 +116,9 @@ double Highlight(V3 n, double exponent)
     return std::pow(std::max(mirrored.z, 0.0), exponent);
 }
 
-bool Shiny(int shape)
+bool Shiny(DebrisShape shape)
 {
-    return shape == 1 || shape == 3 || shape == 8;
+    return shape == DebrisShape::Polygon || shape == DebrisShape::Droplet || shape == DebrisShape::PixelBlock;
 }
 
 } // namespace
@@ -188,7 +190,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
 
         V2 dp = dp0 - V2{m.flutA / std::max(double(m.flutW), 1e-3) * std::sin(m.flutW * age + ph), 0} * persp;
         const double blurLen = spd * p.lastDt * 0.5 / std::max(sz, 1e-4);
-        if (!(spd <= 1e-4 || m.shape == 3 || m.shape == 6)) {
+        if (!(spd <= 1e-4 || m.shape == DebrisShape::Droplet || m.shape == DebrisShape::Spark)) {
             const V2 e = vP * (1 / spd);
             dp = dp - e * (Dot(dp, e) * (1 - 1 / (1 + blurLen)));
         }
@@ -203,7 +205,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             tilt += 0.9 * std::sin(0.7 * m.flutW * age + ph);
         }
         const double ct = std::cos(tilt);
-        const double fore = std::max(std::abs(ct), m.shape == 2 ? 0.38 : 0.2);
+        const double fore = std::max(std::abs(ct), m.shape == DebrisShape::Leaf ? 0.38 : 0.2);
         const double ca = std::cos(ang), sa = std::sin(ang);
         const V2 l{(ca * dp.x + sa * dp.y) / sz, (-sa * dp.x + ca * dp.y) / sz};
         const V2 lf{l.x / fore, l.y};
@@ -214,8 +216,8 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
         double backside = ct < 0 ? 0.62 : 1.0;
 
         environment();
-        const double tileX = i % 12, tileY = i / 12;
-        auto tile = [&](V2 t) { return read(atlas, (tileX + t.x) / 12, (tileY + t.y) / 8); };
+        const double tileX = i % kAtlasColumns, tileY = i / kAtlasColumns;
+        auto tile = [&](V2 t) { return read(atlas, (tileX + t.x) / kAtlasColumns, (tileY + t.y) / kAtlasRows); };
         auto clampTile = [](V2 t) { return V2{std::clamp(t.x, 0.02, 0.98), std::clamp(t.y, 0.02, 0.98)}; };
         auto tileCentre = [&] { return tile({0.5, 0.5}); };
         const V2 tuv = clampTile(lf * 0.5 + V2{0.5, 0.5});
@@ -223,7 +225,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
         double cover = 0, thick = 0, emissive = 0;
         C4 c;
         switch (m.shape) {
-        case 0: {
+        case DebrisShape::Fragment: {
             const double th = SafeAtan(lf.y, lf.x);
             const double rr = 0.72 + 0.14 * std::sin(3 * th + ph) + 0.08 * std::sin(5 * th + 1.7 * ph);
             const double r = Length(lf);
@@ -232,7 +234,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             c = tile(tuv);
             break;
         }
-        case 1: {
+        case DebrisShape::Polygon: {
             const double sides = 3 + std::floor(3 * Fract(0.37 * ph));
             const double th = SafeAtan(lf.y, lf.x) + ph;
             const double wedge = 6.28318 / sides;
@@ -247,7 +249,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             c.b += 0.3 * thick * c.a;
             break;
         }
-        case 2: {
+        case DebrisShape::Leaf: {
             const double across = 1 - lf.y * lf.y;
             const double w = 0.42 * (across > 0 ? std::pow(across, 0.7) : 0.0);
             cover = (1 - Smoothstep(w - 0.05, w, std::abs(lf.x))) * (std::abs(lf.y) <= 1 ? 1.0 : 0.0);
@@ -260,7 +262,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             c.b = c.b * shade + 0.05 * rib;
             break;
         }
-        case 3: {
+        case DebrisShape::Droplet: {
             const V2 e = spd > 1e-4 ? vP * (1 / spd) : V2{0, -1};
             V2 q = V2{Dot(dp, e), e.x * dp.y - e.y * dp.x} * (1 / sz);
             q.x /= 1 + 8 * m.stretch * spd + blurLen;
@@ -276,7 +278,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             backside = 1;
             break;
         }
-        case 4: {
+        case DebrisShape::Gas: {
             const double turn = age * (0.6 + 0.4 * Fract(ph));
             const V2 o1 = V2{std::cos(ph + turn), std::sin(ph + turn)} * 0.45;
             const V2 o2 = V2{std::cos(1.7 * ph - turn), std::sin(1.7 * ph - turn)} * 0.4;
@@ -288,7 +290,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             emissive = m.additive;
             break;
         }
-        case 5: {
+        case DebrisShape::Light: {
             const double r = Length(l);
             const double twinkle = 0.55 + 0.45 * std::sin(p.ptime * (14 + 10 * Fract(ph)) + 5 * ph);
             cover = (std::exp(-14 * r * r) + 0.5 * (std::exp(-22 * std::abs(l.x)) * std::exp(-1.5 * l.y * l.y) +
@@ -299,7 +301,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             emissive = 1;
             break;
         }
-        case 6: {
+        case DebrisShape::Spark: {
             const V2 e = spd > 1e-4 ? vP * (1 / spd) : V2{0, 1};
             const V2 q = V2{Dot(dp, e), e.x * dp.y - e.y * dp.x} * (1 / sz);
             const double len = 1 + 14 * m.stretch * spd + blurLen;
@@ -313,13 +315,13 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
             emissive = 1;
             break;
         }
-        case 7: {
+        case DebrisShape::Grain: {
             cover = 1 - Smoothstep(0.7, 1, Length(l));
             const V3 grain = Unpremultiply(tileCentre(), Grey(0.7)) * (0.8 + 0.4 * H21(float(i), 3.0f));
             c = {grain.x, grain.y, grain.z, 1};
             break;
         }
-        default: {
+        default: { // pixel blocks, and any value beyond the list
             if (H21(float(i), std::floor(15.0f * p.ptime)) < 0.18f)
                 continue;
             const V2 lq = dp * (1 / sz);
@@ -332,7 +334,7 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
         }
 
         // The room's light on pieces that do not shine by themselves.
-        if (emissive < 0.5 && m.shape != 3) {
+        if (emissive < 0.5 && m.shape != DebrisShape::Droplet) {
             const V3 albedo = Unpremultiply(c, Grey(0.5));
             const double nearFloor = std::exp(-10 * std::max(pos.y - 0.03, 0.0));
             const V3 bounce = Unpremultiply(read(fx, u, 0.04), env) * (0.25 * nearFloor);
@@ -348,9 +350,9 @@ std::array<double, 4> RenderPixel(const Piece* pieces, int count, double u, doub
         c.g *= variety;
         c.b *= variety;
 
-        if (m.shape == 4)
+        if (m.shape == DebrisShape::Gas)
             cover /= std::pow(1 + m.expand * (1 - life), 2);
-        else if (m.shape == 5)
+        else if (m.shape == DebrisShape::Light)
             cover += 0.18 / (1 + 10 * Dot(l, l));
 
         const double blob = 0.85 * std::exp(-1.6 * Dot(lf, lf));

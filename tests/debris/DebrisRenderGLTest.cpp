@@ -255,7 +255,7 @@ TEST_F(DebrisRenderTest, ANewbornPieceCarriesTheEffectAroundItsSpawnPointAndKeep
 // A custom block material with nothing but its shape: no snapping, stretch or flutter.
 DebrisFrameValues BlockValues(float ptime)
 {
-    DebrisFrameValues v = ValuesFor(9, ptime); // Digital: shape 8
+    DebrisFrameValues v = ValuesFor(9, ptime); // Digital: pixel blocks
     v.material.quant = 0.0f;
     return v;
 }

@@ -1,8 +1,11 @@
-// The debris rules that need no GL: the material table, the row chosen by `Material`, and
-// the values one debris frame sends to its passes.
+// The debris rules that need no GL: the material table, the row chosen by `Material`, the
+// values one debris frame sends to its passes and the constants the GLSL reads from here.
 #include "debris/DebrisFrameValues.h"
+#include "debris/DebrisGlslConstants.h"
 #include "debris/DebrisMaterial.h"
 #include "debris/DebrisRenderPass.h"
+#include "debris/DebrisShape.h"
+#include "debris/DebrisTargets.h"
 #include "DebrisReference.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +14,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +53,7 @@ const SheetLine kSheet[] = {
     {"mDrip", {0, 0, 0, 1, 1, 0, 0, 0, 0, 0}, VALUE(drip)},
     {"mQuant", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, VALUE(quant)},
     {"mTurb", {0, 0, 0, 0, 0, 0.25f, 0.05f, 0, 0.02f, 0}, VALUE(turb)},
-    {"mShape", {0, 1, 2, 3, 3, 4, 5, 6, 7, 8}, VALUE(shape)},
+    {"mShape", {0, 1, 2, 3, 3, 4, 5, 6, 7, 8}, [](const DebrisMaterial& m) { return float(int(m.shape)); }},
     {"mSizeBy", {0.3f, 1, 0.5f, -1, -0.5f, 1, 0, -0.3f, 0, 0.5f}, VALUE(sizeBy)},
     {"mRest", {0.25f, 0.45f, 0.1f, 0.05f, 0, 0, 0, 0.5f, 0.2f, 0.3f}, VALUE(rest)},
     {"mFric", {0.4f, 0.3f, 0.6f, 0.25f, 0.9f, 0.05f, 0, 0.2f, 0.5f, 0.3f}, VALUE(fric)},
@@ -123,7 +129,34 @@ TEST(DebrisMaterialTest, EveryShapeValueHasTheRenderProgramThatDrawsIt)
     for (const auto& c : cases)
         EXPECT_EQ(DebrisRenderVariant(c.shape), c.variant) << "shape " << c.shape;
     for (const DebrisMaterial& material : DebrisMaterials())
-        EXPECT_EQ(DebrisRenderVariant(material.shape), material.shape) << material.name;
+        EXPECT_EQ(DebrisRenderVariant(int(material.shape)), int(material.shape)) << material.name;
+}
+
+// ---- Constants the GLSL reads from here ------------------------------------------------
+
+// The text every debris program starts with declares each constant the GLSL reads from the
+// C++ side exactly once, with its value here, and nothing else.
+TEST(DebrisGlslConstantsTest, EveryConstantOnceWithItsValue)
+{
+    std::map<std::string, int> expected = {{"kAtlasCellsX", kAtlasColumns},
+                                           {"kAtlasCellsY", kAtlasRows},
+                                           {"kScreenTileListWords", kDebrisTileListWords},
+                                           {"kScreenTileListBits", kDebrisTileListBits}};
+    for (const DebrisShapeName& shape : kDebrisShapeNames)
+        expected.emplace(std::string("kShape") + shape.name, int(shape.shape));
+    ASSERT_EQ(expected.size(), 4u + kDebrisShapeCount) << "two shapes share a name";
+
+    const std::regex declaration("const int (k[A-Za-z]+) = (-?[0-9]+);");
+    std::map<std::string, int> declared;
+    std::istringstream text(DebrisGlslConstants());
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("//", 0) == 0)
+            continue;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, declaration)) << "not a constant: " << line;
+        EXPECT_TRUE(declared.emplace(match[1], std::stoi(match[2])).second) << "declared twice: " << line;
+    }
+    EXPECT_EQ(declared, expected);
 }
 
 TEST(DebrisFrameValuesTest, AspectComesFromTheFxTargetWithAFallbackForNoHeight)
