@@ -7,6 +7,8 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 
+namespace fx {
+
 void RunAtlasCapture(const DebrisFrameValues& values, const fx::PassProgram& program,
                      const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets)
 {
@@ -28,3 +30,5 @@ const fx::PassProgramText& AtlasCaptureProgram()
                                           kAtlasCaptureUniforms};
     return text;
 }
+
+} // namespace fx

@@ -8,6 +8,8 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class AtlasCaptureUniform { FxTex, PrevAtlas, S0Tex, S2Tex, Aspect, Count };
 inline constexpr auto kAtlasCaptureUniforms =
@@ -20,3 +22,5 @@ void RunAtlasCapture(const DebrisFrameValues& values, const fx::PassProgram& pro
 // How the program is built (name, vertex stage, fragment text, uniforms): the framework
 // compiles it from this, and tests build the same program from it.
 const fx::PassProgramText& AtlasCaptureProgram();
+
+} // namespace fx

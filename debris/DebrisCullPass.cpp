@@ -4,6 +4,8 @@
 #include "debris/DebrisShaders.h"
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                 const DebrisTargets& targets)
 {
@@ -36,3 +38,5 @@ const fx::PassProgramText& DebrisCullProgram()
         kDebrisCullUniforms};
     return text;
 }
+
+} // namespace fx

@@ -8,6 +8,8 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class DebrisCullUniform {
     S0Tex,
@@ -37,3 +39,5 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
 // How the program is built (name, vertex stage, fragment text, uniforms): the framework
 // compiles it from this, and tests build the same program from it.
 const fx::PassProgramText& DebrisCullProgram();
+
+} // namespace fx

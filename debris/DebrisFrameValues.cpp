@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace fx {
+
 float DebrisAspect(int fxWidth, int fxHeight)
 {
     if (fxHeight < 1)
@@ -39,3 +41,5 @@ DebrisFrameValues StartDebrisFrame(const DebrisParams& params, int autoMaterialR
     v.floor = params.ground.value_or(1.0f);
     return v;
 }
+
+} // namespace fx

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace fx {
+
 // Parameter values as read this frame; empty when the effect lacks the parameter.
 struct DebrisParams {
     std::optional<float> material; // option value: 0 None, 1 Auto, 2.. the rows
@@ -53,3 +55,5 @@ float DebrisSeed(uint32_t frameNumber);
 // Advances the clock by one debris frame and returns that frame's values.
 DebrisFrameValues StartDebrisFrame(const DebrisParams& params, int autoMaterialRow, float dt, int fxWidth, int fxHeight,
                                    DebrisClock& clock);
+
+} // namespace fx

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+namespace fx {
+
 namespace {
 
 // A GLSL text written at compile time into room of a fixed size; Fits() says whether
@@ -88,3 +90,5 @@ const char* DebrisGlslConstants()
 {
     return kDebrisGlslConstants.Text();
 }
+
+} // namespace fx

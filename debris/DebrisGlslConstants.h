@@ -7,6 +7,10 @@
 //   kShape<name>                          each DebrisShape, e.g. kShapeLeaf
 #pragma once
 
+namespace fx {
+
 // A comment line, then one line "const int <name> = <value>;" per constant; the compiler
 // writes it.
 const char* DebrisGlslConstants();
+
+} // namespace fx

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fx {
+
 namespace {
 
 using Shape = DebrisShape;
@@ -56,3 +58,5 @@ const DebrisMaterial& DebrisMaterialAt(int row)
 {
     return kMaterials[size_t(ClampMaterialRow(row))];
 }
+
+} // namespace fx

@@ -8,6 +8,8 @@
 #include <array>
 #include <optional>
 
+namespace fx {
+
 struct DebrisMaterial {
     const char* name; // the `Material` option label that selects the row
     float g;          // gravity (uv/s^2, positive pulls down; 0..0.5 means a small random pull)
@@ -62,3 +64,5 @@ int ClampMaterialRow(int row);
 int DebrisMaterialRow(std::optional<float> materialOption, int autoRow);
 
 const DebrisMaterial& DebrisMaterialAt(int row); // row clamped to 0..9
+
+} // namespace fx

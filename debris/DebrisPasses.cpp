@@ -1,5 +1,7 @@
 #include "debris/DebrisPasses.h"
 
+namespace fx {
+
 void RunDebrisFrame(const DebrisFrameValues& values, const DebrisFieldInputs& fields, const DebrisPrograms& programs,
                     const ffglex::FFGLScreenQuad& quad, DebrisTargets& targets, const GLint hostViewport[4])
 {
@@ -9,3 +11,5 @@ void RunDebrisFrame(const DebrisFrameValues& values, const DebrisFieldInputs& fi
     CullDebris(values, programs.cull, quad, targets);
     RenderDebris(values, programs.render, quad, targets, hostViewport);
 }
+
+} // namespace fx

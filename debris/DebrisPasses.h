@@ -17,6 +17,8 @@ namespace ffglex {
 class FFGLScreenQuad;
 }
 
+namespace fx {
+
 struct DebrisPrograms {
     const fx::PassProgram& simulation;   // DebrisSimulationProgram()
     const fx::PassProgram& atlasCapture; // AtlasCaptureProgram()
@@ -30,3 +32,5 @@ struct DebrisPrograms {
 // found them.
 void RunDebrisFrame(const DebrisFrameValues& values, const DebrisFieldInputs& fields, const DebrisPrograms& programs,
                     const ffglex::FFGLScreenQuad& quad, DebrisTargets& targets, const GLint hostViewport[4]);
+
+} // namespace fx

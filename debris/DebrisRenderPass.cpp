@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace fx {
+
 namespace {
 
 void SetRenderUniforms(const fx::PassProgram& program, const DebrisFrameValues& v)
@@ -79,3 +81,5 @@ const fx::PassProgramText& DebrisRenderProgram(int variant)
     }();
     return texts[size_t(DebrisRenderVariant(variant))];
 }
+
+} // namespace fx

@@ -13,6 +13,8 @@
 
 #include <array>
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class DebrisRenderUniform {
     FxTex,
@@ -58,3 +60,5 @@ void RenderDebris(const DebrisFrameValues& values, const DebrisRenderPrograms& p
 // How the program of a variant is built (name, vertex stage, fragment text, uniforms): the
 // framework compiles it from this, and tests build the same program from it.
 const fx::PassProgramText& DebrisRenderProgram(int variant);
+
+} // namespace fx

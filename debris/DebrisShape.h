@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+namespace fx {
+
 // In the order of their values, from 0:
 //   Fragment    a torn, wobbly round piece of the drawing with a visible side face
 //   Polygon     a polished polygon of 3 to 5 sides whose cut edge catches the light
@@ -47,3 +49,5 @@ constexpr bool DebrisShapeNamesInOrder()
     return true;
 }
 static_assert(DebrisShapeNamesInOrder(), "kDebrisShapeNames lists every shape once, in the order of their values");
+
+} // namespace fx

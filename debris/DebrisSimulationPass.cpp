@@ -7,6 +7,8 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 
+namespace fx {
+
 namespace {
 
 void SetSimulationUniforms(const fx::PassProgram& program, const DebrisFrameValues& v, bool useMotion)
@@ -72,3 +74,5 @@ const fx::PassProgramText& DebrisSimulationProgram()
                                           kDebrisSimulationUniforms};
     return text;
 }
+
+} // namespace fx

@@ -10,6 +10,8 @@
 
 #include <GL/glew.h>
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class DebrisSimulationUniform {
     FxTex,
@@ -65,3 +67,5 @@ void RunDebrisSimulation(const DebrisFrameValues& values, const DebrisFieldInput
 // How the program is built (name, vertex stage, fragment text, uniforms): the framework
 // compiles it from this, and tests build the same program from it.
 const fx::PassProgramText& DebrisSimulationProgram();
+
+} // namespace fx

@@ -1,5 +1,7 @@
 #include "debris/DebrisTargets.h"
 
+namespace fx {
+
 bool DebrisTargets::Ensure(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -54,3 +56,5 @@ void DebrisTargets::Release()
     tiles.Release();
     ReleasePool();
 }
+
+} // namespace fx

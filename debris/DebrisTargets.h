@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace fx {
+
 inline constexpr int kDebrisPieces = 96;
 inline constexpr int kDebrisStateTextures = 4; // s0..s3
 inline constexpr int kAtlasColumns = 12;
@@ -68,3 +70,5 @@ private:
     std::array<ffglex::FFGLFBO, 2> atlas;
     int current = 0;
 };
+
+} // namespace fx

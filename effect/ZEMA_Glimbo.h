@@ -4,7 +4,7 @@
 
 #include "fxbase/core/FXBase.h"
 
-class ZEMA_Glimbo : public FXBase {
+class ZEMA_Glimbo : public fx::FXBase {
 public:
     ZEMA_Glimbo();
     ~ZEMA_Glimbo() override = default;

@@ -12,6 +12,8 @@
 #include <array>
 #include <optional>
 
+namespace fx {
+
 class OffscreenPass {
 public:
     static constexpr int kMaxInputs = 8;
@@ -42,3 +44,5 @@ private:
     std::array<std::optional<ffglex::ScopedTextureUnitBinding>, kMaxInputs> inputs;
     int inputCount = 0;
 };
+
+} // namespace fx

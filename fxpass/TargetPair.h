@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace fx {
+
 class TargetPair {
 public:
     // Creates both members; on failure neither is kept.
@@ -42,3 +44,5 @@ private:
     std::array<ffglex::FFGLFBO, 2> members;
     int current = 0;
 };
+
+} // namespace fx

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string>
 
+namespace fx {
+
 FXBase::FXBase()
 {
     // The kit's effect base already asks for one input; the family insists on it.
@@ -157,3 +159,5 @@ void FXBase::Clean()
     passTimer.Release();
     pipeline.ResetForClean();
 }
+
+} // namespace fx

@@ -22,6 +22,8 @@
 #include <optional>
 #include <string>
 
+namespace fx {
+
 class FXBase : public ffglqs::Effect {
 public:
     FXBase();
@@ -107,3 +109,5 @@ private:
     PerfLog perfLog;
     PassTimer passTimer;
 };
+
+} // namespace fx

@@ -18,6 +18,8 @@
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 
+namespace fx {
+
 namespace {
 
 const FFGLTextureStruct* FirstInput(const ProcessOpenGLStruct* record)
@@ -300,3 +302,5 @@ void FXBase::CopyScaledOutputToHost(const GLint hostViewport[4])
 {
     RunCopyPass(scaledOutput.Target().GetTextureID(), hostViewport, Program(FrameworkProgram::Copy), quad);
 }
+
+} // namespace fx

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace fx {
+
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
 
@@ -44,3 +46,5 @@ void AddFrameworkParams(ffglqs::Plugin& plugin, FXConfig& config, bool studio3D,
         plugin.SetParamDisplayName(i, std::move(shown), false);
     }
 }
+
+} // namespace fx

@@ -8,6 +8,8 @@ namespace ffglqs {
 class Plugin;
 }
 
+namespace fx {
+
 namespace fxparam {
 constexpr const char* kMotionMode = "Motion_Mode";
 constexpr const char* kMotion = "Motion";
@@ -37,3 +39,5 @@ enum class DefaultScope : int {
 // Appends the framework parameters after the effect's own and gives every parameter its
 // display name (underscores shown as blanks). Sets the motion switches in `config`.
 void AddFrameworkParams(ffglqs::Plugin& plugin, FXConfig& config, bool studio3D, int defaultScope);
+
+} // namespace fx

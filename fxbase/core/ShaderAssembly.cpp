@@ -4,6 +4,7 @@
 #include <cstddef>
 
 namespace fx {
+
 namespace {
 
 struct GuardedCall {

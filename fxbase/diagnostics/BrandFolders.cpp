@@ -3,6 +3,7 @@
 #include "fxbase/diagnostics/platform/UserFiles.h"
 
 namespace fx {
+
 namespace {
 
 std::optional<std::string> NonEmpty(const EnvironmentLookup& environment, const char* name)

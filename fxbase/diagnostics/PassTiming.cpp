@@ -33,8 +33,6 @@ std::optional<std::string> PassTimeSums::CountFrame()
     return std::string(line, length > 0 ? std::min(std::size_t(length), sizeof line - 1) : 0);
 }
 
-} // namespace fx
-
 namespace {
 
 struct ProcessPassTiming {
@@ -136,3 +134,5 @@ void ReportPassTimes(PassTimer& timer)
     if (const std::optional<std::string> line = g_passTiming.sums.CountFrame())
         std::fputs(line->c_str(), stderr);
 }
+
+} // namespace fx

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-enum class PassStage : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris, Count };
-
 namespace fx {
+
+enum class PassStage : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris, Count };
 
 inline constexpr int kPassStageCount = int(PassStage::Count);
 inline constexpr int kPassFramesPerReport = 30;
@@ -36,8 +36,6 @@ private:
     // Counts to the next report rather than from load, so it never overflows.
     int framesSinceReport = 0;
 };
-
-} // namespace fx
 
 // The timer queries of one instance, made in its context at its first mark and deleted by
 // Release (from Clean), while that context is current. Moved, never copied.
@@ -73,3 +71,5 @@ void MarkPassStage(PassTimer& timer, PassStage stage);
 // every 30th frame of the process, prints the averages. Called once at the end of every
 // frame.
 void ReportPassTimes(PassTimer& timer);
+
+} // namespace fx

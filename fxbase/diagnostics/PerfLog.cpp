@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace fx {
+
 double PerfLogSystem::MonotonicSeconds()
 {
     const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
@@ -62,8 +64,6 @@ PerfLogSystem& PerfLogSystem::Process()
     return system;
 }
 
-namespace fx {
-
 size_t FormatPerfLogLine(const PerfLogLine& line, char* buffer, size_t size)
 {
     if (size == 0)
@@ -87,8 +87,6 @@ std::string_view FixedWidthName(const char* field, size_t width)
 {
     return {field, size_t(std::find(field, field + width, '\0') - field)};
 }
-
-} // namespace fx
 
 PerfLog::PerfLog() : PerfLog(PerfLogSystem::Process()) {}
 
@@ -239,3 +237,5 @@ void PerfLog::WriteLine(double now, int width, int height, float scale)
     scratchPath.assign(logFolder).append(fx::kPerfLogFileName);
     system->AppendToFile(scratchPath, std::string_view(text, length));
 }
+
+} // namespace fx

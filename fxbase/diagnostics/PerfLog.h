@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace fx {
+
 // What the log takes from the world. The real one serves every instance; tests derive
 // from it to step the clock, fix the time stamp and lay out folders of their own.
 class PerfLogSystem {
@@ -37,8 +39,6 @@ public:
 
     static PerfLogSystem& Process();
 };
-
-namespace fx {
 
 inline constexpr double kPerfSwitchCheckSeconds = 3.0;
 inline constexpr double kPerfLineSeconds = 5.0;
@@ -66,8 +66,6 @@ size_t FormatPerfLogLine(const PerfLogLine& line, char* buffer, size_t size);
 
 // The text of a fixed-width name field, which is not terminated when it is full.
 std::string_view FixedWidthName(const char* field, size_t width);
-
-} // namespace fx
 
 class PerfLog {
 public:
@@ -119,3 +117,5 @@ private:
     // Reused for every probe and write, so that a check allocates nothing once warm.
     std::string scratchPath;
 };
+
+} // namespace fx

@@ -4,6 +4,7 @@
 #include <cmath>
 
 namespace fx {
+
 namespace {
 
 // Larger sides only matter until the pixel budget shrinks them; the cap keeps the rounding

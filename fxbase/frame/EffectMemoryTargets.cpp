@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fx {
+
 Ensured EffectMemoryTargets::EnsureEcho(fx::Size size, int memberCount)
 {
     if (size == echoSize && memberCount == echoMembers && echo[0].IsReady())
@@ -78,3 +80,5 @@ bool StatePairUsable(const FXConfig& config, const EffectMemoryTargets& targets)
 {
     return config.stateEnabled && targets.StateSize().width > 0 && targets.state.IsComplete();
 }
+
+} // namespace fx

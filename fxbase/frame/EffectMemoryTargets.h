@@ -11,6 +11,8 @@
 
 #include <array>
 
+namespace fx {
+
 class EffectMemoryTargets {
 public:
     std::array<ffglex::FFGLFBO, fx::kMaxEchoMembers> echo; // members 0 .. count - 1, RGBA8
@@ -43,3 +45,5 @@ int EchoMemberCount(const FXConfig& config);
 bool EchoRingUsable(const FXConfig& config, const EffectMemoryTargets& targets);
 bool PreTargetUsable(const FXConfig& config, const EffectMemoryTargets& targets);
 bool StatePairUsable(const FXConfig& config, const EffectMemoryTargets& targets);
+
+} // namespace fx

@@ -1,6 +1,8 @@
 // What a target group's owner found when it made sure of its targets for a frame.
 #pragma once
 
+namespace fx {
+
 enum class Ensured {
     Kept,    // there already, at the asked size, with their contents
     Made,    // (re)created at the asked size: history kept in them starts over
@@ -11,3 +13,5 @@ inline bool IsReady(Ensured ensured)
 {
     return ensured != Ensured::Missing;
 }
+
+} // namespace fx

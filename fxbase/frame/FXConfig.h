@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace fx {
+
 struct FXConfig {
     static constexpr int kMaxEchoCount = 4; // the echo ring has four slots
 
@@ -31,3 +33,5 @@ struct FXConfig {
     float echoScale = 0.5f;
     float echoInterval = 0.1f; // seconds
 };
+
+} // namespace fx

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace fx {
+
 PhysicsTargets::PhysicsTargets(PhysicsTargets&& other) noexcept
     : framebuffers(std::exchange(other.framebuffers, {})), physicsTextures(std::exchange(other.physicsTextures, {})),
       springTextures(std::exchange(other.springTextures, {})), quietBlocks(std::move(other.quietBlocks))
@@ -128,3 +130,5 @@ void FieldTargets::Release()
     physics.Release();
     spring.Release();
 }
+
+} // namespace fx

@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace fx {
+
 // Field texels per side of a quiet block of the physics pass (PhysicsQuietPass), and the
 // grid of blocks over a field, the last row and column cut short.
 inline constexpr int kQuietBlock = 8;
@@ -79,3 +81,5 @@ private:
 
     fx::Size size;
 };
+
+} // namespace fx

@@ -6,7 +6,11 @@
 
 #include <GL/glew.h>
 
+namespace fx {
+
 struct FrameInput {
     GLuint texture = 0;
     fx::Vec2f maxUV;
 };
+
+} // namespace fx

@@ -4,6 +4,7 @@
 #include <cmath>
 
 namespace fx {
+
 namespace {
 
 // Option values select a case by their nearest integer (halves away from zero, as lroundf).

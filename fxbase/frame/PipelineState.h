@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace fx {
+
 struct PipelineState {
     // Input stabilisation and reveal: warm-ups and flags.
     fx::StabilisationState stabilisation;
@@ -45,3 +47,5 @@ struct PipelineState {
         lastStateTime.reset();
     }
 };
+
+} // namespace fx

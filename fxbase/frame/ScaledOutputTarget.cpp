@@ -1,5 +1,7 @@
 #include "fxbase/frame/ScaledOutputTarget.h"
 
+namespace fx {
+
 Ensured ScaledOutputTarget::Ensure(fx::Size newSize)
 {
     if (newSize == size && target.IsReady())
@@ -16,3 +18,5 @@ void ScaledOutputTarget::Release()
     target.Release();
     size = fx::Size{};
 }
+
+} // namespace fx

@@ -7,6 +7,8 @@
 
 #include "ffgl/ffglex/FFGLFBO.h"
 
+namespace fx {
+
 class ScaledOutputTarget {
 public:
     // (Re)created at `size` (RGBA8) when the size differs or it is missing; on failure
@@ -21,3 +23,5 @@ private:
     ffglex::FFGLFBO target;
     fx::Size size;
 };
+
+} // namespace fx

@@ -4,6 +4,7 @@
 #include <cmath>
 
 namespace fx {
+
 namespace {
 
 // Host values that are missing or not numbers take the fallback.

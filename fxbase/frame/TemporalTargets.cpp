@@ -1,5 +1,7 @@
 #include "fxbase/frame/TemporalTargets.h"
 
+namespace fx {
+
 Ensured TemporalTargets::Ensure(fx::Size newSize, bool withReveal)
 {
     if (newSize == size && stabilised.IsComplete() && (!withReveal || reveal.IsComplete()))
@@ -24,3 +26,5 @@ void TemporalTargets::Release()
     reveal.Release();
     size = fx::Size{};
 }
+
+} // namespace fx

@@ -5,6 +5,8 @@
 #include "fxpass/Geometry.h"
 #include "fxpass/TargetPair.h"
 
+namespace fx {
+
 // The stabilised alpha moves towards the input by a share of the difference every frame, and
 // the reveal trail fades by a share of itself. In 8 bits a move under half a step rounds
 // away: the alpha stalled short of the input, the more so the higher the frame rate, and the
@@ -35,3 +37,5 @@ public:
 private:
     fx::Size size;
 };
+
+} // namespace fx

@@ -2,6 +2,8 @@
 
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 namespace {
 // `passIndex` of the program for each axis.
 constexpr float kHorizontalPass = 0.0f;
@@ -17,3 +19,5 @@ void RunBlurPass(BlurAxis axis, GLuint source, fx::Vec2f step, const fx::PassPro
     program.Set(BlurUniform::PassIndex, axis == BlurAxis::Horizontal ? kHorizontalPass : kVerticalPass);
     pass.Draw(quad);
 }
+
+} // namespace fx

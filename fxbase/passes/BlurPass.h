@@ -10,6 +10,8 @@
 
 #include <GL/glew.h>
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class BlurUniform { Src, Dir, PassIndex, Count };
 inline constexpr auto kBlurUniforms = fx::UniformNames<BlurUniform>("src", "dir", "passIndex");
@@ -19,3 +21,5 @@ enum class BlurAxis { Horizontal, Vertical };
 // `step` is one field texel along the axis (fx::HorizontalBlurStep, fx::VerticalBlurStep).
 void RunBlurPass(BlurAxis axis, GLuint source, fx::Vec2f step, const fx::PassProgram& program,
                  const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& target);
+
+} // namespace fx

@@ -4,6 +4,8 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 
+namespace fx {
+
 void RunCopyPass(GLuint source, const GLint viewport[4], const fx::PassProgram& program,
                  const ffglex::FFGLScreenQuad& quad)
 {
@@ -13,3 +15,5 @@ void RunCopyPass(GLuint source, const GLint viewport[4], const fx::PassProgram& 
     program.Set(CopyUniform::Src, 0);
     quad.Draw();
 }
+
+} // namespace fx

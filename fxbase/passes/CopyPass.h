@@ -8,6 +8,8 @@
 
 #include <GL/glew.h>
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class CopyUniform { Src, Count };
 inline constexpr auto kCopyUniforms = fx::UniformNames<CopyUniform>("src");
@@ -16,3 +18,5 @@ inline constexpr auto kCopyUniforms = fx::UniformNames<CopyUniform>("src");
 // viewport, program and texture unit are restored afterwards.
 void RunCopyPass(GLuint source, const GLint viewport[4], const fx::PassProgram& program,
                  const ffglex::FFGLScreenQuad& quad);
+
+} // namespace fx

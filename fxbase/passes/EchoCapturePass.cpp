@@ -2,6 +2,8 @@
 
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void RunEchoCapture(const MemoryFrameInputs& in, const fx::EchoCapture& capture, const fx::PassProgram& program,
                     const ffglex::FFGLScreenQuad& quad, const EffectMemoryTargets& targets)
 {
@@ -12,3 +14,5 @@ void RunEchoCapture(const MemoryFrameInputs& in, const fx::EchoCapture& capture,
         pass.Draw(quad);
     }
 }
+
+} // namespace fx

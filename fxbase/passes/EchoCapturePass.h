@@ -9,6 +9,8 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class EchoCaptureUniform { InputTexture, MaxUV, Count };
 inline constexpr auto kEchoCaptureUniforms = fx::UniformNames<EchoCaptureUniform>("inputTexture", "maxUV");
@@ -17,3 +19,5 @@ inline constexpr auto kEchoCaptureUniforms = fx::UniformNames<EchoCaptureUniform
 // EffectMemoryTargets::EnsureEcho made.
 void RunEchoCapture(const MemoryFrameInputs& in, const fx::EchoCapture& capture, const fx::PassProgram& program,
                     const ffglex::FFGLScreenQuad& quad, const EffectMemoryTargets& targets);
+
+} // namespace fx

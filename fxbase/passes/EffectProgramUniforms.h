@@ -8,6 +8,8 @@
 
 #include <GL/glew.h>
 
+namespace fx {
+
 enum class EffectUniform {
     InputTexture,
     MaxUV,
@@ -54,3 +56,5 @@ constexpr GLuint kRevealField = 6;
 constexpr GLuint kState = 8;
 constexpr GLuint kEcho0 = 9;
 } // namespace mainunit
+
+} // namespace fx

@@ -3,6 +3,8 @@
 #include "fxbase/frame/TemporalRules.h"
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void RunInputStabiliser(const InputStabiliserInputs& in, const fx::PassProgram& program,
                         const ffglex::FFGLScreenQuad& quad, TargetPair& stabilised)
 {
@@ -17,3 +19,5 @@ void RunInputStabiliser(const InputStabiliserInputs& in, const fx::PassProgram& 
     }
     stabilised.Flip();
 }
+
+} // namespace fx

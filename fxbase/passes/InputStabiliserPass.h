@@ -9,6 +9,8 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class InputStabiliserUniform { InputTexture, PrevTex, MaxUV, Amin, Warm, Count };
 inline constexpr auto kInputStabiliserUniforms =
@@ -26,3 +28,5 @@ struct InputStabiliserInputs {
 // is this frame's input texture for every later pass, read with fx::kStabilisedMaxUV.
 void RunInputStabiliser(const InputStabiliserInputs& in, const fx::PassProgram& program,
                         const ffglex::FFGLScreenQuad& quad, TargetPair& stabilised);
+
+} // namespace fx

@@ -3,6 +3,8 @@
 #include "fxbase/passes/BlurPass.h"
 #include "fxbase/passes/MaskPass.h"
 
+namespace fx {
+
 void RunMaskFieldPasses(const MaskFieldInputs& in, const fx::PassProgram& maskProgram,
                         const fx::PassProgram& blurProgram, const ffglex::FFGLScreenQuad& quad, FieldTargets& targets)
 {
@@ -18,3 +20,5 @@ void RunMaskFieldPasses(const MaskFieldInputs& in, const fx::PassProgram& maskPr
     RunBlurPass(BlurAxis::Vertical, targets.blur.GetTextureID(), fx::VerticalBlurStep(in.fieldHeight), blurProgram,
                 quad, targets.mask);
 }
+
+} // namespace fx

@@ -10,6 +10,8 @@ namespace ffglex {
 class FFGLScreenQuad;
 }
 
+namespace fx {
+
 struct MaskFieldInputs {
     GLuint inputTexture = 0; // the stabilised input when it ran this frame
     fx::Vec2f maxUV;
@@ -21,3 +23,5 @@ struct MaskFieldInputs {
 // Leaves the blurred mask field in `targets.mask`.
 void RunMaskFieldPasses(const MaskFieldInputs& in, const fx::PassProgram& maskProgram,
                         const fx::PassProgram& blurProgram, const ffglex::FFGLScreenQuad& quad, FieldTargets& targets);
+
+} // namespace fx

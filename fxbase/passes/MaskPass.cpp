@@ -2,6 +2,8 @@
 
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                  const ffglex::FFGLFBO& target)
 {
@@ -13,3 +15,5 @@ void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const
     program.Set(MaskUniform::LumaKey, in.lumaKey);
     pass.Draw(quad);
 }
+
+} // namespace fx

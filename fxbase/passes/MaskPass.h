@@ -10,6 +10,8 @@
 
 #include <GL/glew.h>
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, Count };
 inline constexpr auto kMaskUniforms =
@@ -25,3 +27,5 @@ struct MaskPassInputs {
 
 void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                  const ffglex::FFGLFBO& target);
+
+} // namespace fx

@@ -3,6 +3,8 @@
 #include "fxbase/frame/TemporalRules.h"
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                       TargetPair& maskField)
 {
@@ -16,3 +18,5 @@ void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& prog
     }
     maskField.Flip();
 }
+
+} // namespace fx

@@ -8,6 +8,8 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class MaskSmoothingUniform { CurTex, PrevTex, Amin, Warm, Count };
 inline constexpr auto kMaskSmoothingUniforms =
@@ -22,3 +24,5 @@ struct MaskSmoothingInputs {
 // Afterwards `maskField.Current()` is the mask field of this frame.
 void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                       TargetPair& maskField);
+
+} // namespace fx

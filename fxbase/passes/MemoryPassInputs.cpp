@@ -4,6 +4,8 @@
 #include "fxbase/passes/EffectProgramUniforms.h"
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void BindFrameInputs(OffscreenPass& pass, const fx::PassProgram& program, const MemoryFrameInputs& in)
 {
     pass.BindTexture(EffectUniform::InputTexture, mainunit::kInput, in.inputTexture);
@@ -24,3 +26,5 @@ void PointUnfedSamplers(const fx::PassProgram& program)
     for (int slot = 0; slot < fx::kMaxEchoMembers; ++slot)
         program.Set(EchoSampler(slot), int(mainunit::kEcho0) + slot);
 }
+
+} // namespace fx

@@ -7,6 +7,8 @@
 
 #include <GL/glew.h>
 
+namespace fx {
+
 class OffscreenPass;
 
 struct MemoryFrameInputs {
@@ -29,3 +31,5 @@ void BindFrameInputs(OffscreenPass& pass, const fx::PassProgram& program, const 
 // Samplers these passes do not feed point at units of their own rather than at the input's
 // unit 0, as in the main pass.
 void PointUnfedSamplers(const fx::PassProgram& program);
+
+} // namespace fx

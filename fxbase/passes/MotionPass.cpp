@@ -3,6 +3,8 @@
 #include "fxbase/frame/TemporalRules.h"
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                    TargetPair& motionField)
 {
@@ -19,3 +21,5 @@ void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program, c
     }
     motionField.Flip();
 }
+
+} // namespace fx

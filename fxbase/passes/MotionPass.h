@@ -9,6 +9,8 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class MotionUniform { InputTexture, PrevTex, MaxUV, FieldTexel, Sens, Decay, Warm, Count };
 inline constexpr auto kMotionUniforms =
@@ -26,3 +28,5 @@ struct MotionPassInputs {
 // Afterwards `motionField.Current()` is this frame's motion field.
 void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                    TargetPair& motionField);
+
+} // namespace fx

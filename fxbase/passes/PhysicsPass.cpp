@@ -4,6 +4,8 @@
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 
+namespace fx {
+
 namespace {
 
 // fieldTexel comes from the targets' size; at the field width it is the constant the other
@@ -62,3 +64,5 @@ bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgra
         --warmUp;
     return true;
 }
+
+} // namespace fx

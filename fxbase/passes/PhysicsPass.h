@@ -9,18 +9,20 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class PhysicsUniform { FieldTex, PhysTex, PhysVTex, QuietTex, QuietBlock, FieldTexel, Dt, Warm, Inertia, Count };
 inline constexpr auto kPhysicsUniforms = fx::UniformNames<PhysicsUniform>(
     "fieldTex", "physTex", "physVTex", "quietTex", "quietBlock", "fieldTexel", "dt", "warm", "inertia");
 
-namespace fx::physics {
+namespace physics {
 
 // `Inertia` when the effect has no such parameter. The spring's own constants live in the
 // pass program (PhysicsPass.glsl), the only code that uses them.
 inline constexpr float kDefaultInertia = 1.0f;
 
-} // namespace fx::physics
+} // namespace physics
 
 struct PhysicsInputs {
     GLuint maskField = 0;             // the current mask field, after this frame's smoothing
@@ -49,3 +51,5 @@ struct PhysicsInputs {
     return RunPhysicsPasses(in, warmUp, program, quietProgram, quad, targets.physics, targets.spring,
                             targets.physicsOwn);
 }
+
+} // namespace fx

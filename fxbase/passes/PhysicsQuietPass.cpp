@@ -2,6 +2,8 @@
 
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void RunPhysicsQuietPass(GLuint maskField, GLuint previousSpring, int blockSize, const fx::PassProgram& program,
                          const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& quiet)
 {
@@ -11,3 +13,5 @@ void RunPhysicsQuietPass(GLuint maskField, GLuint previousSpring, int blockSize,
     program.Set(PhysicsQuietUniform::QuietBlock, blockSize);
     pass.Draw(quad);
 }
+
+} // namespace fx

@@ -8,6 +8,8 @@
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class PhysicsQuietUniform { FieldTex, PhysVTex, QuietBlock, Count };
 inline constexpr auto kPhysicsQuietUniforms =
@@ -17,3 +19,5 @@ inline constexpr auto kPhysicsQuietUniforms =
 // frame's mask field and last frame's spring field.
 void RunPhysicsQuietPass(GLuint maskField, GLuint previousSpring, int blockSize, const fx::PassProgram& program,
                          const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& quiet);
+
+} // namespace fx

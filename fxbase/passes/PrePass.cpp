@@ -3,6 +3,8 @@
 #include "fxbase/passes/EffectProgramUniforms.h"
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void RunPrePass(const MemoryFrameInputs& in, fx::Size resolution, const fx::PassProgram& preProgram,
                 const ffglex::FFGLScreenQuad& quad, const EffectMemoryTargets& targets)
 {
@@ -16,3 +18,5 @@ void RunPrePass(const MemoryFrameInputs& in, fx::Size resolution, const fx::Pass
     preProgram.Set(EffectUniform::PreTexel, texel.x, texel.y);
     pass.Draw(quad);
 }
+
+} // namespace fx

@@ -14,7 +14,11 @@ namespace ffglex {
 class FFGLScreenQuad;
 }
 
+namespace fx {
+
 // Timing segment "pre", into the pre target EffectMemoryTargets::EnsurePre made. The pre
 // program's `resolution` is `resolution`, the scaled output's size.
 void RunPrePass(const MemoryFrameInputs& in, fx::Size resolution, const fx::PassProgram& preProgram,
                 const ffglex::FFGLScreenQuad& quad, const EffectMemoryTargets& targets);
+
+} // namespace fx

@@ -4,6 +4,8 @@
 #include "fxpass/Geometry.h"
 #include "fxpass/OffscreenPass.h"
 
+namespace fx {
+
 void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                    const TargetPair& stabilised, TargetPair& reveal)
 {
@@ -22,3 +24,5 @@ void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program, c
     }
     reveal.Flip();
 }
+
+} // namespace fx

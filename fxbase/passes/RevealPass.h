@@ -8,6 +8,8 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 
+namespace fx {
+
 // The pass's uniforms, named once; set through the enumerators.
 enum class RevealUniform { CurTex, PrevTex, HistTex, Texel, Thr, Decay, Warm, Count };
 inline constexpr auto kRevealUniforms =
@@ -24,3 +26,5 @@ struct RevealPassInputs {
 // `reveal.Current()` is this frame's reveal field.
 void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,
                    const TargetPair& stabilised, TargetPair& reveal);
+
+} // namespace fx

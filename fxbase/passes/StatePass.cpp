@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace fx {
+
 void RunStatePasses(const MemoryFrameInputs& in, const StatePassInputs& state, const fx::PassProgram& stateProgram,
                     const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets)
 {
@@ -38,3 +40,5 @@ void RunStatePasses(const MemoryFrameInputs& in, const StatePassInputs& state, c
         targets.state.Flip();
     }
 }
+
+} // namespace fx

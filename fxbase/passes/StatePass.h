@@ -15,6 +15,8 @@ namespace ffglex {
 class FFGLScreenQuad;
 }
 
+namespace fx {
+
 struct StatePassInputs {
     int iterations = 1; // at least 1
     bool clear = false; // the state clock reset: clear both members first
@@ -26,3 +28,5 @@ struct StatePassInputs {
 // iterations, each reading what the one before wrote.
 void RunStatePasses(const MemoryFrameInputs& in, const StatePassInputs& state, const fx::PassProgram& stateProgram,
                     const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets);
+
+} // namespace fx

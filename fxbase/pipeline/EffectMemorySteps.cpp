@@ -4,6 +4,8 @@
 #include "fxbase/passes/PrePass.h"
 #include "fxbase/passes/StatePass.h"
 
+namespace fx {
+
 void EchoHistoryStep(const MemoryFrameInputs& in, const FXConfig& config, std::optional<float> delay,
                      const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets,
                      PipelineState& state)
@@ -56,3 +58,5 @@ void StateStep(const MemoryFrameInputs& in, const FXConfig& config, const fx::Pa
     pass.withPre = PreTargetUsable(config, targets);
     RunStatePasses(in, pass, program, quad, targets);
 }
+
+} // namespace fx

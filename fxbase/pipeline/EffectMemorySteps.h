@@ -16,6 +16,8 @@ namespace ffglex {
 class FFGLScreenQuad;
 }
 
+namespace fx {
+
 // `delay` is the effect's `Delay` parameter, if it has one.
 void EchoHistoryStep(const MemoryFrameInputs& in, const FXConfig& config, std::optional<float> delay,
                      const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets,
@@ -26,3 +28,5 @@ void PreStep(const MemoryFrameInputs& in, const FXConfig& config, const fx::Scal
 // Reads this frame's pre result when the pre target is usable.
 void StateStep(const MemoryFrameInputs& in, const FXConfig& config, const fx::PassProgram& program,
                const ffglex::FFGLScreenQuad& quad, EffectMemoryTargets& targets, PipelineState& state);
+
+} // namespace fx

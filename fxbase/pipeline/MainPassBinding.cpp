@@ -2,6 +2,8 @@
 
 #include "fxbase/frame/EffectMemoryRules.h"
 
+namespace fx {
+
 MainPassBinding::MainPassBinding(const fx::UniformLocations& uniforms_, const MainPassInputs& in) : uniforms(uniforms_)
 {
     Bind(EffectUniform::InputTexture, mainunit::kInput, in.inputTexture);
@@ -28,3 +30,5 @@ void MainPassBinding::Bind(EffectUniform sampler, GLuint unit, GLuint texture)
     if (texture != 0)
         bindings[count++].emplace(unit, texture);
 }
+
+} // namespace fx

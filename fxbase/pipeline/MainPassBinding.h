@@ -12,6 +12,8 @@
 #include <array>
 #include <optional>
 
+namespace fx {
+
 struct MainPassInputs {
     GLuint inputTexture = 0;
     fx::Vec2f maxUV;
@@ -40,3 +42,5 @@ private:
     std::array<std::optional<ffglex::ScopedTextureUnitBinding>, 8> bindings;
     size_t count = 0;
 };
+
+} // namespace fx

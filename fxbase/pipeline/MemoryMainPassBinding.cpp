@@ -2,6 +2,8 @@
 
 #include "fxbase/passes/EffectProgramUniforms.h"
 
+namespace fx {
+
 MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program, const FXConfig& config,
                                              const EffectMemoryTargets& targets, const PipelineState& state, double now)
 {
@@ -41,3 +43,5 @@ void MemoryMainPassBinding::Bind(GLuint unit, GLuint texture)
 {
     bindings[count++].emplace(unit, texture);
 }
+
+} // namespace fx

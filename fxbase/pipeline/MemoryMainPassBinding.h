@@ -11,6 +11,8 @@
 #include <array>
 #include <optional>
 
+namespace fx {
+
 // Echo frames on units 9..12 with `echoAge` and `echoCount`, `stateTex` on unit 8 with
 // `stateTexel` and `stateDt`, `preTex` on unit 4 with `preTexel`. Only groups that exist are
 // bound; without an echo ring `echoCount` is 0. The textures are unbound at the end of the
@@ -29,3 +31,5 @@ private:
     std::array<std::optional<ffglex::ScopedTextureUnitBinding>, fx::kMaxEchoMembers + 2> bindings;
     size_t count = 0;
 };
+
+} // namespace fx

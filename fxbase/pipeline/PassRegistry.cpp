@@ -18,6 +18,8 @@
 #include "fxbase/passes/EffectProgramUniforms.h"
 #include "shaders/FxShaders.h"
 
+namespace fx {
+
 namespace {
 
 bool Always(const FXConfig&)
@@ -116,3 +118,5 @@ bool CompileInOrder(const std::vector<ProgramSource>& sources, FrameworkProgramS
     }
     return true;
 }
+
+} // namespace fx

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace fx {
+
 // Row i of the registry has id i.
 enum class FrameworkProgram : int {
     Mask,
@@ -74,3 +76,5 @@ using FrameworkProgramSet = std::array<fx::PassProgram, kFrameworkProgramCount>;
 // link (its log, naming the program, has gone to the kit's log output). Each program finds
 // the locations of its row's uniforms. True when all compiled.
 bool CompileInOrder(const std::vector<ProgramSource>& sources, FrameworkProgramSet& programs);
+
+} // namespace fx

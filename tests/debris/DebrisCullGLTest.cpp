@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 using debristest::DebrisGlTest;

@@ -25,6 +25,8 @@
 #include <sstream>
 #include <string>
 
+using namespace fx;
+
 namespace {
 
 using debristest::Image;

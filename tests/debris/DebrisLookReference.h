@@ -10,6 +10,8 @@
 
 namespace debrisref {
 
+using namespace fx;
+
 struct LookParams {
     double aspect = 16.0 / 9.0;
     float ptime = 1.0f; // particle clock; float, as the flicker hashes floor(15 ptime)

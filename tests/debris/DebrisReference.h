@@ -21,6 +21,8 @@
 
 namespace debrisref {
 
+using namespace fx;
+
 float H21(float px, float py);
 
 // RGBA float image, rows bottom to top, sampled like a GL_LINEAR, clamp-to-edge texture.

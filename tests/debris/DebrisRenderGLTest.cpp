@@ -21,6 +21,8 @@
 #include <random>
 #include <string>
 
+using namespace fx;
+
 namespace {
 
 using debristest::DebrisGlTest;

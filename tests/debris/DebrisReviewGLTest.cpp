@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace fx;
+
 namespace {
 
 using debristest::Image;

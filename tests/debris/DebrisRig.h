@@ -17,6 +17,8 @@
 
 namespace debristest {
 
+using namespace fx;
+
 using debrisref::Image;
 using debrisref::Piece;
 

@@ -24,6 +24,8 @@
 #include <sstream>
 #include <string>
 
+using namespace fx;
+
 namespace {
 
 using debristest::DebrisGlTest;

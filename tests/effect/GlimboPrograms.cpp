@@ -6,6 +6,8 @@
 #include "fxbase/core/ShaderAssembly.h"
 #include "effect/ZEMA_Glimbo.h"
 
+using namespace fx;
+
 namespace glimbotest {
 
 std::string PluginMainPass()

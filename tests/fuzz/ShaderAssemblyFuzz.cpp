@@ -6,6 +6,7 @@
 #include "FuzzInput.h"
 #include "FuzzPlugin.h"
 
+#include "fxbase/core/FXBase.h"
 #include "fxbase/core/ShaderAssembly.h"
 #include "shaders/FxShaders.h"
 
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         // The framework's own pieces around a fuzzed effect, as Setup assembles them.
         in.guardText = fxshaders::guards;
-        in.preludeText = std::string(fxshaders::prelude) + fxshaders::prelude_looks + fxshaders::prelude_brand;
+        in.preludeText = fx::FXBase::PreludeText();
         in.wrapperText = fxshaders::wrapper;
     }
     in.effectSource = input.Rest();

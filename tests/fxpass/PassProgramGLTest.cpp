@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 enum class ProbeUniform { Value, Source, Unused, Count };

@@ -1,5 +1,7 @@
 #include "ShaderTexts.h"
 
+#include "fxbase/core/FXBase.h"
+
 #include "ffgl/FFGLKitShaders.h"
 #include "shaders/FxShaders.h"
 
@@ -17,11 +19,7 @@ void AppendLine(std::string& out, std::string_view piece)
 
 std::string FullPrelude()
 {
-    std::string text;
-    AppendLine(text, fxshaders::prelude);
-    AppendLine(text, fxshaders::prelude_looks);
-    AppendLine(text, fxshaders::prelude_brand);
-    return text;
+    return fx::FXBase::PreludeText();
 }
 
 std::string KitHeaderAndParams(bool studio3D, bool motionParams)

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
-namespace fx::platform {
+namespace fx {
+
+namespace platform {
 
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
@@ -31,4 +33,6 @@ std::FILE* OpenForAppend(const std::string& path);
 // "%Y-%m-%d %H:%M:%S" of the current local time; empty when the time is unknown.
 void FormatLocalTime(char (&stamp)[32]);
 
-} // namespace fx::platform
+} // namespace platform
+
+} // namespace fx

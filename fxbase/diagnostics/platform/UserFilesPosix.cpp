@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace fx::platform {
+namespace fx {
+
+namespace platform {
 
 std::optional<std::string> DocumentsFolder()
 {
@@ -52,4 +54,6 @@ void FormatLocalTime(char (&stamp)[32])
         stamp[0] = '\0';
 }
 
-} // namespace fx::platform
+} // namespace platform
+
+} // namespace fx

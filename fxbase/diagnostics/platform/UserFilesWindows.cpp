@@ -11,7 +11,9 @@
 #include <ctime>
 #include <wchar.h>
 
-namespace fx::platform {
+namespace fx {
+
+namespace platform {
 namespace {
 
 std::string NarrowToUtf8(const wchar_t* wide)
@@ -108,4 +110,6 @@ void FormatLocalTime(char (&stamp)[32])
         stamp[0] = '\0';
 }
 
-} // namespace fx::platform
+} // namespace platform
+
+} // namespace fx

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 std::string Line(const char* values)

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 int MarkStages(int frames, bool toggleVariable)

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 namespace fs = std::filesystem;

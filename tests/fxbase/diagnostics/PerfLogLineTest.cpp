@@ -10,6 +10,8 @@
 #include <regex>
 #include <string>
 
+using namespace fx;
+
 namespace {
 
 // A record whose name fills all 16 characters, so that nothing terminates it.

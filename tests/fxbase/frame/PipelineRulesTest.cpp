@@ -10,6 +10,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace fx;
+
 namespace fx {
 // Readable failures for the tables below.
 std::ostream& operator<<(std::ostream& os, Size s)

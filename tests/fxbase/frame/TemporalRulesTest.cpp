@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 constexpr float kDt60 = fx::kDefaultFrameStep;

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 using ffglhost::PixelFormat;

@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 using maskref::Image;

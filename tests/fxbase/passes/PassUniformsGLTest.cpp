@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 
+using namespace fx;
+
 namespace {
 
 // Main, pre and state programs of an effect that uses every framework input, with every

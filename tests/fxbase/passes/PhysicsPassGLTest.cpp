@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 using physref::Field;

@@ -17,6 +17,8 @@
 
 namespace temporaltest {
 
+using namespace fx;
+
 using temporalref::Image;
 using temporalref::Rgba;
 

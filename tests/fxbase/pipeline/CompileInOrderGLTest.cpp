@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 std::vector<std::string> g_hostLog;

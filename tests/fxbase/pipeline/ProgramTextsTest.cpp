@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace fx;
+
 namespace {
 
 class ProgramTexts : public ::testing::Test {
