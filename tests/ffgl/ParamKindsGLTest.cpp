@@ -51,9 +51,8 @@ protected:
     // One frame; the colour of its middle pixel.
     testsupport::Frame Draw()
     {
-        return testsupport::DrawHostFrame(output, kViewport, [&] {
-            EXPECT_EQ(instance->ProcessFrame(std::nullopt, output.Id()), FF_SUCCESS);
-        });
+        return testsupport::DrawHostFrame(
+            output, kViewport, [&] { EXPECT_EQ(instance->ProcessFrame(std::nullopt, output.Id()), FF_SUCCESS); });
     }
 
     std::unique_ptr<PluginLibrary> library;
@@ -80,16 +79,11 @@ TEST_F(ParamKindsInstance, ValuesTravelThroughEveryHostCall)
         float held; // GET_PARAMETER afterwards
         const char* shown;
     } cases[] = {
-        {kLevel, 1.25f, FF_SUCCESS, 1.25f, "1.250000"},
-        {kMode, 2.0f, FF_SUCCESS, 2.0f, "2.000000"},
-        {kEnabled, 0.2f, FF_SUCCESS, 0.0f, "Off"},
-        {kEnabled, 0.9f, FF_SUCCESS, 1.0f, "On"},
-        {kEnabled, kNaN, FF_FAIL, 1.0f, "On"},
-        {kQuietStart, 1.0f, FF_SUCCESS, 1.0f, "On"},
-        {kFlash, 1.0f, FF_SUCCESS, 1.0f, "Pressed"},
-        {kFlash, 0.0f, FF_SUCCESS, 0.0f, "Released"},
-        {kFlash, 0.7f, FF_SUCCESS, 1.0f, "Pressed"},
-        {kFlash, kNaN, FF_FAIL, 1.0f, "Pressed"},
+        {kLevel, 1.25f, FF_SUCCESS, 1.25f, "1.250000"}, {kMode, 2.0f, FF_SUCCESS, 2.0f, "2.000000"},
+        {kEnabled, 0.2f, FF_SUCCESS, 0.0f, "Off"},      {kEnabled, 0.9f, FF_SUCCESS, 1.0f, "On"},
+        {kEnabled, kNaN, FF_FAIL, 1.0f, "On"},          {kQuietStart, 1.0f, FF_SUCCESS, 1.0f, "On"},
+        {kFlash, 1.0f, FF_SUCCESS, 1.0f, "Pressed"},    {kFlash, 0.0f, FF_SUCCESS, 0.0f, "Released"},
+        {kFlash, 0.7f, FF_SUCCESS, 1.0f, "Pressed"},    {kFlash, kNaN, FF_FAIL, 1.0f, "Pressed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "parameter " << c.index << " sent " << c.sent);

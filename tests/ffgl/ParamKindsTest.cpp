@@ -28,10 +28,9 @@ TEST(ParamBool, HoldsZeroOrOneAndShowsOnOrOff)
         float held; // what GET_PARAMETER answers afterwards (starting from on)
         const char* shown;
     } cases[] = {
-        {0.0f, true, 0.0f, "Off"},  {1.0f, true, 1.0f, "On"},   {0.5f, true, 0.0f, "Off"},
-        {0.51f, true, 1.0f, "On"},  {0.3f, true, 0.0f, "Off"},  {-2.0f, true, 0.0f, "Off"},
-        {7.0f, true, 1.0f, "On"},   {kNaN, false, 1.0f, "On"},  {kInf, false, 1.0f, "On"},
-        {-kInf, false, 1.0f, "On"},
+        {0.0f, true, 0.0f, "Off"}, {1.0f, true, 1.0f, "On"},   {0.5f, true, 0.0f, "Off"}, {0.51f, true, 1.0f, "On"},
+        {0.3f, true, 0.0f, "Off"}, {-2.0f, true, 0.0f, "Off"}, {7.0f, true, 1.0f, "On"},  {kNaN, false, 1.0f, "On"},
+        {kInf, false, 1.0f, "On"}, {-kInf, false, 1.0f, "On"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
@@ -73,7 +72,8 @@ TEST(ParamEvent, APressBelongsToTheNextFrameOnly)
     } cases[] = {
         {"nothing pressed", {Frame(false), Frame(false)}},
         {"pressed and released between two frames", {Frame(false), Send(1), Send(0), Frame(true), Frame(false)}},
-        {"held over several frames fires once", {Send(1), Frame(true), Frame(false), Frame(false), Send(0), Frame(false)}},
+        {"held over several frames fires once",
+         {Send(1), Frame(true), Frame(false), Frame(false), Send(0), Frame(false)}},
         {"a host resending the held value does not press again",
          {Send(1), Frame(true), Send(1), Frame(false), Send(1), Frame(false)}},
         {"two presses between frames are one", {Send(1), Send(0), Send(1), Send(0), Frame(true), Frame(false)}},
