@@ -53,6 +53,22 @@ uint16_t StepPlateChannel(uint16_t plate, float target, float step, float dither
     return static_cast<uint16_t>(std::lround(std::clamp(static_cast<float>(plate) + moved, 0.0f, kPlateUnits)));
 }
 
+PlateColour StepPlate(const PlateColour& plate, const std::array<float, 3>& target, float step, float dither)
+{
+    std::array<float, 3> distance{};
+    float largest = 0.0f;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        distance[ch] = std::fabs(std::clamp(target[ch], 0.0f, 1.0f) - PlateChannelValue(plate[ch]));
+        largest = std::max(largest, distance[ch]);
+    }
+    PlateColour stepped = plate;
+    if (!(largest > 0.0f))
+        return stepped;
+    for (size_t ch = 0; ch < 3; ++ch)
+        stepped[ch] = StepPlateChannel(plate[ch], target[ch], step * distance[ch] / largest, dither);
+    return stepped;
+}
+
 float PlateDither(uint32_t frame)
 {
     constexpr uint32_t kGoldenRatio16 = 40503; // 2^16 / golden ratio

@@ -6,6 +6,7 @@
 // reference of the passes built on these rules is what their output is compared with.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -17,10 +18,11 @@ namespace fx {
 // the texel reads as foreground, or as a shadow or highlight): a performer who stands still
 // fades into the background, and a ghost of someone who was there when learning began
 // heals, within this time; how much sooner depends on their contrast with the stage.
-// The default is the shortest memory, with a margin, at which a performer who stands still
-// for 10 s keeps an intersection over union of 0.85 in the scenes of the CPU reference
-// (50 s reaches 0.87, 60 s 0.91; 10 s only 0.26: at the slow rate the plate takes in most
-// of a performer's contrast well before a full-scale change).
+// The default is the shortest memory, in steps of 10 s, at which every scene of the CPU
+// reference reaches its target: a performer who stands still 10 s keeps an intersection over
+// union of 0.86 at 40 s and 0.93 at 60 s (0.29 at 10 s: at the slow rate the plate takes in
+// most of a performer's contrast long before a full-scale change), and a performer who
+// pauses 3 s leaves no bright ghost of their shadow from 60 s (0.89 at 50 s).
 inline constexpr float kPlateMemoryMinSeconds = 5.0f;
 inline constexpr float kPlateMemoryDefaultSeconds = 60.0f;
 // At the maximum the plate is locked: it learns nothing after it is made or captured.
@@ -66,6 +68,13 @@ uint16_t StepPlateChannel(uint16_t plate, float target, float step, float dither
 // The dither of a frame: the golden-ratio sequence over 16 bits, whole-number arithmetic
 // so that a pass computes exactly the same value.
 float PlateDither(uint32_t frame);
+// The plate's colour stepped towards `target`: the channel furthest from its target by
+// `step`, the others in proportion, so that the step keeps the direction of the change. Per
+// channel steps of one size would turn the hue of a plate that learns a change of
+// brightness (a shadow it takes in slowly), and the colour distortion would then read the
+// texel as foreground once the light is back.
+using PlateColour = std::array<uint16_t, 3>;
+PlateColour StepPlate(const PlateColour& plate, const std::array<float, 3>& target, float step, float dither);
 inline float PlateChannelValue(uint16_t plate)
 {
     return static_cast<float>(plate) / kPlateUnits;
@@ -96,7 +105,10 @@ float ExposureGain(float weightedFrameLuma, float weightedPlateLuma);
 // distortion than the threshold, it is foreground.
 inline constexpr float kShadowRatio = 0.45f;
 inline constexpr float kHighlightRatio = 1.35f;
-inline constexpr float kDistortionThreshold = 0.07f;
+// Three times the distortion camera noise of 3/255 gives a texel (rms about 0.017): the
+// box filter takes the speckles left; 0.07 needs no box filter but loses the performer's
+// low-contrast parts.
+inline constexpr float kDistortionThreshold = 0.05f;
 // A plate darker than this (|gb|^2) has no colour to compare with: the texel is
 // foreground when its own colour is longer than the distortion threshold.
 inline constexpr float kDarkPlate = 1e-4f;

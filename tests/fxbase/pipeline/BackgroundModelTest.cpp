@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -66,7 +67,8 @@ double SecondsToTakeIn(float step, double fps)
 
 TEST(BackgroundRules, MemoryTimeDoesNotDependOnTheFrameRate)
 {
-    for (float memory : {fx::kPlateMemoryMinSeconds, 10.0f, fx::kPlateMemoryDefaultSeconds, fx::kPlateMemoryMaxSeconds - 1.0f}) {
+    for (float memory :
+         {fx::kPlateMemoryMinSeconds, 10.0f, fx::kPlateMemoryDefaultSeconds, fx::kPlateMemoryMaxSeconds - 1.0f}) {
         for (double fps : {60.0, 144.0, 240.0}) {
             SCOPED_TRACE(::testing::Message() << memory << " s at " << fps << " fps");
             const fx::PlateSteps steps = fx::PlateLearnSteps(memory, float(1.0 / fps), false);
@@ -93,10 +95,10 @@ TEST(BackgroundRules, SixteenBitStepsAreNeverLost)
         float dither;
         uint16_t expected;
     } cases[] = {
-        {1000, 1.0f, 0.3f * kUnit, 0.0f, 1000},             // a fraction of a unit, not this frame
-        {1000, 1.0f, 0.3f * kUnit, 0.75f, 1001},            // but on 30 % of the frames
-        {1000, 0.0f, 0.3f * kUnit, 0.75f, 999},             // downwards too
-        {1000, 1.0f, 10.4f * kUnit, 0.5f, 1010},            // whole units
+        {1000, 1.0f, 0.3f * kUnit, 0.0f, 1000},  // a fraction of a unit, not this frame
+        {1000, 1.0f, 0.3f * kUnit, 0.75f, 1001}, // but on 30 % of the frames
+        {1000, 0.0f, 0.3f * kUnit, 0.75f, 999},  // downwards too
+        {1000, 1.0f, 10.4f * kUnit, 0.5f, 1010}, // whole units
         {1000, 1.0f, 10.4f * kUnit, 0.7f, 1011},
         {1000, 1005.0f * kUnit, 10.0f * kUnit, 0.0f, 1005}, // never past the target
         {1000, 1000.3f * kUnit, 10.0f * kUnit, 0.0f, 1000}, // within half a unit: already there
@@ -128,6 +130,34 @@ TEST(BackgroundRules, SixteenBitStepsAreNeverLost)
         sum += dither;
     }
     EXPECT_NEAR(sum / 1000.0, 0.5, 0.01);
+}
+
+TEST(BackgroundRules, PlateStepsKeepTheDirectionOfTheChange)
+{
+    auto units = [](float r, float g, float b) {
+        return fx::PlateColour{fx::PlateChannelFromValue(r), fx::PlateChannelFromValue(g),
+                               fx::PlateChannelFromValue(b)};
+    };
+    const struct {
+        const char* what;
+        fx::PlateColour plate;
+        std::array<float, 3> target;
+        float step;
+        fx::PlateColour expected;
+    } cases[] = {
+        // A floor darkening to half: red, furthest, moves by the step; the others by their share.
+        {"a shadow", units(0.52f, 0.36f, 0.24f), {0.26f, 0.18f, 0.12f}, 0.026f, units(0.494f, 0.342f, 0.228f)},
+        {"one channel", units(0.5f, 0.5f, 0.5f), {0.5f, 0.9f, 0.5f}, 0.1f, units(0.5f, 0.6f, 0.5f)},
+        {"close enough to arrive", units(0.5f, 0.5f, 0.5f), {0.55f, 0.45f, 0.5f}, 0.1f, units(0.55f, 0.45f, 0.5f)},
+        {"already there", units(0.3f, 0.6f, 0.9f), {0.3f, 0.6f, 0.9f}, 0.1f, units(0.3f, 0.6f, 0.9f)},
+        {"no learning", units(0.3f, 0.6f, 0.9f), {0.0f, 0.0f, 0.0f}, 0.0f, units(0.3f, 0.6f, 0.9f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fx::PlateColour stepped = fx::StepPlate(c.plate, c.target, c.step, 0.5f);
+        for (size_t ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(stepped[ch], c.expected[ch], 1.0f) << "channel " << ch;
+    }
 }
 
 TEST(BackgroundRules, PlateIsMadeWarmsUpAndCaptures)
@@ -300,9 +330,9 @@ TEST(BackgroundReference, BoxFilterDropsSpecklesAndKeepsBodies)
     bgref::BackgroundReference model(16, 16);
     model.Process(TexturedField(16, 16), 10.0f, kDt60, false);
     FieldImage frame = TexturedField(16, 16);
-    Paint(frame, 3, 3, 1, 1, {1.0f, 0.0f, 0.0f});   // one speckle
-    Paint(frame, 12, 3, 2, 1, {1.0f, 0.0f, 0.0f});  // two
-    Paint(frame, 6, 9, 4, 5, {0.0f, 0.0f, 1.0f});   // a body
+    Paint(frame, 3, 3, 1, 1, {1.0f, 0.0f, 0.0f});  // one speckle
+    Paint(frame, 12, 3, 2, 1, {1.0f, 0.0f, 0.0f}); // two
+    Paint(frame, 6, 9, 4, 5, {0.0f, 0.0f, 1.0f});  // a body
     const std::vector<uint8_t>& mask = model.Process(frame, 10.0f, kDt60, false);
     auto at = [&](int x, int y) { return int(mask[size_t(y) * 16 + x]); };
     EXPECT_EQ(at(3, 3), 0);
@@ -384,8 +414,9 @@ TEST(BackgroundScenes, ReachTheirTargetsWhereALumaKeyFails)
         SCOPED_TRACE(scene.name);
         const SceneResult result = RunScene(scene, renderer);
         const bool iou = scene.score == bgscenes::Score::IoU;
-        std::printf("%-50s %s %-7.2f %-11.3f %-11.3f %-11.3f\n", scene.name.c_str(), iou ? "IoU >=" : "flag <=",
-                    double(scene.target), result.background, result.worstFrame, result.lumaKey);
+        std::printf("%-50s %s %-7.2f %-11.3f %-11.3f %-11.3f\n", scene.name.c_str(),
+                    iou ? "IoU >=" : "flag <=", double(scene.target), result.background, result.worstFrame,
+                    result.lumaKey);
         EXPECT_TRUE(Meets(scene, result.background)) << result.background << " against " << scene.target;
         EXPECT_FALSE(Meets(scene, result.lumaKey)) << "a luma key reaches " << result.lumaKey;
     }

@@ -39,8 +39,8 @@ TexelReading ReadTexel(const Rgb& colour, const Rgb& plate, float gain)
 }
 
 BackgroundReference::BackgroundReference(int width_, int height_)
-    : width(width_), height(height_), plate(size_t(width_) * height_), ratio(plate.size(), 1.0f),
-      raw(plate.size(), 0), mask(plate.size(), 0)
+    : width(width_), height(height_), plate(size_t(width_) * height_), ratio(plate.size(), 1.0f), raw(plate.size(), 0),
+      mask(plate.size(), 0)
 {
 }
 
@@ -99,8 +99,8 @@ void BackgroundReference::ComputeGain(const FieldImage& frame)
         const double weight = 1.0 - mask[i];
         const auto& p = plate[i];
         frameLuma += weight * Luma(frame.texels[i]);
-        plateLuma += weight * Luma({fx::PlateChannelValue(p[0]), fx::PlateChannelValue(p[1]),
-                                    fx::PlateChannelValue(p[2])});
+        plateLuma +=
+            weight * Luma({fx::PlateChannelValue(p[0]), fx::PlateChannelValue(p[1]), fx::PlateChannelValue(p[2])});
     }
     const double texels = double(plate.size());
     gain = fx::ExposureGain(float(frameLuma / texels), float(plateLuma / texels));
@@ -146,8 +146,8 @@ void BackgroundReference::Learn(const FieldImage& frame, const fx::PlateSteps& s
     for (size_t i = 0; i < plate.size(); ++i) {
         const bool full = mask[i] == 0 && fx::InFullRateBand(ratio[i]);
         const float stepSize = full ? steps.full : steps.slow;
-        for (int ch = 0; ch < 3; ++ch)
-            plate[i][ch] = fx::StepPlateChannel(plate[i][ch], frame.texels[i][ch] / gain, stepSize, dither);
+        const Rgb& c = frame.texels[i];
+        plate[i] = fx::StepPlate(plate[i], {c[0] / gain, c[1] / gain, c[2] / gain}, stepSize, dither);
     }
 }
 

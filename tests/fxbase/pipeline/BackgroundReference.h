@@ -6,7 +6,7 @@
 //   2. classify  against g b: brightness ratio a and colour distortion, foreground beyond
 //                the band or the threshold (fx::ReadsAsForeground), then a box filter and
 //                a threshold against camera noise;
-//   3. learn     each 16-bit plate channel stepped towards c / g (fx::StepPlateChannel), at
+//   3. learn     the 16-bit plate stepped towards c / g (fx::StepPlate), at
 //                the full rate only where the texel is background and a is in the full-rate
 //                band, at the slow rate elsewhere;
 //   4. guard     the plate relearns fast after most of the field read as foreground for a
@@ -74,10 +74,10 @@ private:
     fx::PlateSchedule schedule;
     fx::GuardState guard;
     float gain = 1.0f;
-    std::vector<std::array<uint16_t, 3>> plate;
-    std::vector<float> ratio;   // a per texel, this frame
-    std::vector<uint8_t> raw;   // before the box filter
-    std::vector<uint8_t> mask;  // this frame's, and last frame's until the next one is read
+    std::vector<fx::PlateColour> plate;
+    std::vector<float> ratio;  // a per texel, this frame
+    std::vector<uint8_t> raw;  // before the box filter
+    std::vector<uint8_t> mask; // this frame's, and last frame's until the next one is read
 };
 
 } // namespace bgref

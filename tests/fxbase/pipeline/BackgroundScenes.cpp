@@ -20,6 +20,9 @@ constexpr double kEmptyStageSeconds = 2.0;
 constexpr double kWalkSeconds = 4.0; // one round trip of the performer
 constexpr double kStandAfter = 1.0;  // seconds of walking before standing still
 constexpr double kStandSeconds = 10.0;
+constexpr double kPauseAfter = 1.0; // the shadow scene: seconds of walking, of standing, of walking on
+constexpr double kPauseSeconds = 3.0;
+constexpr double kWalkOnSeconds = 3.0;
 constexpr float kExposureDrop = 0.8f;
 constexpr double kExposureDropAt = 3.5;
 constexpr float kDrift = 0.3f;
@@ -32,10 +35,10 @@ constexpr double kCutSettled = 1.0;
 constexpr float kFloorTop = 0.72f;
 // The cast shadow: how much light it takes at its centre, where it lies from the feet and
 // its half sizes, in picture heights.
-constexpr float kShadowDepth = 0.45f;
+constexpr float kShadowDepth = 0.5f;
 constexpr float kShadowOffset = 0.10f;
-constexpr float kShadowHalfWidth = 0.20f;
-constexpr float kShadowHalfHeight = 0.03f;
+constexpr float kShadowHalfWidth = 0.28f;
+constexpr float kShadowHalfHeight = 0.05f;
 
 // ---- Textures -------------------------------------------------------------------------------
 
@@ -123,7 +126,8 @@ FieldImage DrawStage(const StageLook& look, int width, int height)
 float ShadowLight(const ffglhost::PerformerPose& pose, float x, float y, float height)
 {
     const float feetX = 0.25f * (pose.feet[0].x0 + pose.feet[0].x1 + pose.feet[1].x0 + pose.feet[1].x1);
-    const float groundY = std::max(std::max(pose.feet[0].y0, pose.feet[0].y1), std::max(pose.feet[1].y0, pose.feet[1].y1));
+    const float groundY =
+        std::max(std::max(pose.feet[0].y0, pose.feet[0].y1), std::max(pose.feet[1].y0, pose.feet[1].y1));
     const float dx = (x - feetX - kShadowOffset * height) / (kShadowHalfWidth * height);
     const float dy = (y - groundY) / (kShadowHalfHeight * height);
     const float r = std::sqrt(dx * dx + dy * dy);
@@ -211,21 +215,34 @@ std::vector<Scene> AllScenes(float plateMemorySeconds)
         return std::min(t - kEmptyStageSeconds, kStandAfter);
     };
 
+    // On a lit floor: the drop takes the performer's shadow below kShadowRatio unless the
+    // gain knows of it.
     Scene& exposure = add("exposure drops 20 % in one frame", kEmptyStageSeconds + kWalkSeconds, kEmptyStageSeconds,
                           Score::IoU, 0.90f);
     exposure.light = [](double t, float) { return t >= kExposureDropAt ? kExposureDrop : 1.0f; };
+    exposure.castShadow = true;
 
-    Scene& drift = add("light drifts -30 % over 6 s", kEmptyStageSeconds + kDriftSeconds, kEmptyStageSeconds,
-                       Score::IoU, 0.90f);
+    Scene& drift =
+        add("light drifts -30 % over 6 s", kEmptyStageSeconds + kDriftSeconds, kEmptyStageSeconds, Score::IoU, 0.90f);
     // Stronger on the right than on the left, -30 % on average.
     drift.light = [](double t, float u) {
         const float progress = float(std::clamp((t - kEmptyStageSeconds) / kDriftSeconds, 0.0, 1.0));
         return 1.0f - kDrift * progress * (0.7f + 0.6f * u);
     };
+    drift.castShadow = true;
 
-    Scene& shadow = add("a soft cast shadow on the floor", kEmptyStageSeconds + kWalkSeconds, kEmptyStageSeconds,
-                        Score::IoU, 0.90f);
+    // The performer pauses on the way, long enough for a plate that learned shadows at the
+    // full rate to take theirs in, and to show it as a bright ghost once they walk on.
+    Scene& shadow =
+        add("a soft cast shadow on the floor", kEmptyStageSeconds + kPauseAfter + kPauseSeconds + kWalkOnSeconds,
+            kEmptyStageSeconds, Score::IoU, 0.90f);
     shadow.castShadow = true;
+    shadow.performer = [](double t) -> std::optional<double> {
+        if (t < kEmptyStageSeconds)
+            return std::nullopt;
+        const double walked = t - kEmptyStageSeconds;
+        return walked < kPauseAfter ? walked : std::max(kPauseAfter, walked - kPauseSeconds);
+    };
 
     Scene& already = add("performer already there when learning starts", double(plateMemorySeconds) + kWalkSeconds,
                          double(plateMemorySeconds), Score::IoU, 0.80f);
@@ -233,8 +250,8 @@ std::vector<Scene> AllScenes(float plateMemorySeconds)
 
     // Learning starts with someone standing in the picture, who is gone when the plate is
     // captured; the walk starts half a second later.
-    Scene& capture = add("Capture_Plate on an empty stage, then the walk", kCaptureAt + kWalkAfterCapture + kWalkSeconds,
-                         kCaptureAt + 1e-6, Score::IoU, 0.90f);
+    Scene& capture = add("Capture_Plate on an empty stage, then the walk",
+                         kCaptureAt + kWalkAfterCapture + kWalkSeconds, kCaptureAt + 1e-6, Score::IoU, 0.90f);
     capture.performer = [](double t) -> std::optional<double> {
         if (t < kCaptureAt)
             return kStandAfter;
@@ -247,8 +264,8 @@ std::vector<Scene> AllScenes(float plateMemorySeconds)
     Scene& empty = add("empty stage, 10 s", 10.0, 0.0, Score::Flagged, 0.01f);
     empty.performer = [](double) -> std::optional<double> { return std::nullopt; };
 
-    Scene& cut = add("a cut to another background", kCutAt + kCutSettled + 2.0, kCutAt + kCutSettled, Score::Flagged,
-                     0.01f);
+    Scene& cut =
+        add("a cut to another background", kCutAt + kCutSettled + 2.0, kCutAt + kCutSettled, Score::Flagged, 0.01f);
     cut.performer = [](double) -> std::optional<double> { return std::nullopt; };
     cut.stage = [](double t) { return t >= kCutAt ? 1 : 0; };
 
@@ -312,7 +329,8 @@ SceneFrame SceneRenderer::Frame(const Scene& scene, int index, double fps)
                 bool touched = shadowed;
                 for (int sy = 0; sy < kDrawingScale && !touched; ++sy)
                     for (int sx = 0; sx < kDrawingScale && !touched; ++sx)
-                        touched = performer.Pixel(uint32_t(x * kDrawingScale + sx), uint32_t(y * kDrawingScale + sy))[3] != 0;
+                        touched =
+                            performer.Pixel(uint32_t(x * kDrawingScale + sx), uint32_t(y * kDrawingScale + sy))[3] != 0;
                 if (touched) {
                     colour = {0.0f, 0.0f, 0.0f};
                     for (int sy = 0; sy < kDrawingScale; ++sy) {

@@ -62,7 +62,7 @@ public:
 private:
     int fieldWidth;
     int fieldHeight;
-    int width;  // drawing size
+    int width; // drawing size
     int height;
     std::vector<bgref::FieldImage> stages;        // at drawing size
     std::vector<bgref::FieldImage> stagesAtField; // the same, averaged down
