@@ -1,6 +1,9 @@
 // The kit's parameter kinds without a GL context: how a boolean and an event hold what a
 // host sends, and the parameter information of a plug-in with one parameter of every
 // kind, through plugMain and as the host library reads it.
+#include "ChildProcess.h"
+#include "FixturePlugins.h"
+
 #include "ffglhost/PluginLibrary.h"
 
 #include "ffgl/ffglqs/Params.h"
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -210,6 +214,33 @@ TEST_F(ParamKindsPlugin, TheHostLibraryDescribesEveryKind)
     }
     EXPECT_STREQ(ffglhost::ParameterKindName(table[2].kind), "boolean");
     EXPECT_STREQ(ffglhost::ParameterKindName(table[3].kind), "event");
+}
+
+// What a user sees of them: ffgl-render's table of parameters, one row per parameter with
+// its kind, default and range.
+TEST(ParamKindsInfo, FfglRenderListsBooleansAndEvents)
+{
+    const hosttest::ProcessResult result =
+        hosttest::RunProcess(hosttest::FfglRenderExecutable(), {"info", PARAM_KINDS_PLUGIN});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : hosttest::SplitLines(result.standardOutput)) {
+        // Columns are two or more blanks apart.
+        const std::string trimmed = std::regex_replace(line, std::regex("^ +| +$"), "");
+        const std::regex separator(" {2,}");
+        rows.emplace_back(std::sregex_token_iterator(trimmed.begin(), trimmed.end(), separator, -1),
+                          std::sregex_token_iterator());
+    }
+    auto row = [&](const std::string& index) {
+        for (const auto& cells : rows)
+            if (!cells.empty() && cells.front() == index)
+                return cells;
+        return std::vector<std::string>{};
+    };
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(row("2"), (Cells{"2", "Enabled", "Enabled", "boolean", "1", "0 .. 1"}));
+    EXPECT_EQ(row("3"), (Cells{"3", "Flash", "Flash", "event", "0", "0 .. 1"}));
+    EXPECT_EQ(row("4"), (Cells{"4", "Quiet_Start", "Quiet Start", "boolean", "0", "0 .. 1"}));
 }
 
 } // namespace
