@@ -28,8 +28,8 @@ public:
     FFResult SetFloatParameter(unsigned index, float value);
     // The value as stored; false for an index out of range.
     bool GetFloatParameter(unsigned index, float& value) const;
-    // The value text, at most 16 characters: "%f" when that fits, else the shortest "%g"
-    // that reads back as the value. Null for an index out of range.
+    // The value text the parameter gives (Param::GetDisplayText), kept until the next call
+    // for the same index. Null for an index out of range.
     const char* GetParameterDisplay(unsigned index);
 
     // Sets every value to the default of the same parameter of another object.

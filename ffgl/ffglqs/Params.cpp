@@ -1,8 +1,46 @@
 #include "ffgl/ffglqs/Params.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace ffglqs {
+namespace {
+
+constexpr size_t kDisplayCharacters = 16;  // what a host shows of a value text
+constexpr int kMostSignificantDigits = 10; // a float needs 9; 10 writes up to 2^32 whole
+
+// "%f" while it fits. Past that its first 16 characters are another number (3e30 would
+// read 2999999894026671), so the shortest "%g" text that reads back as the same float.
+// Ten significant digits still fit: "-3.402823466e+38" is 16 characters.
+std::string ValueText(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", double(value));
+    std::string best = text;
+    if (best.size() <= kDisplayCharacters)
+        return best;
+    best.clear();
+    for (int digits = 1; digits <= kMostSignificantDigits; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+        const std::string candidate = text;
+        const bool readsBack = std::strtof(text, nullptr) == value;
+        if (readsBack && candidate.size() <= kDisplayCharacters && (best.empty() || candidate.size() < best.size()))
+            best = candidate;
+    }
+    return best;
+}
+
+// 0 or 1 from a host value; false for a value that is not a number.
+bool ToSwitch(float hostValue, float onAbove, float& stored)
+{
+    if (!std::isfinite(hostValue))
+        return false;
+    stored = hostValue > onAbove ? 1.0f : 0.0f;
+    return true;
+}
+
+} // namespace
 
 Param::Param(std::string name_, FFGLParamType type_, float defaultValue_)
     : value(defaultValue_), name(std::move(name_)), displayName(name), type(type_), defaultValue(defaultValue_)
@@ -16,6 +54,11 @@ bool Param::SetValue(float newValue)
         return false;
     value = newValue;
     return true;
+}
+
+std::string Param::GetDisplayText() const
+{
+    return ValueText(value);
 }
 
 std::shared_ptr<ParamRange> ParamRange::Create(std::string name, float defaultValue, Range range)
@@ -50,6 +93,55 @@ bool ParamOption::SetValue(float newValue)
     // "-0.000000" and read back with its sign bit set.
     value = (index <= 0.0f || index >= float(labels.size())) ? 0.0f : index;
     return true;
+}
+
+std::shared_ptr<ParamBool> ParamBool::Create(std::string name, bool defaultValue)
+{
+    return std::make_shared<ParamBool>(std::move(name), defaultValue);
+}
+
+ParamBool::ParamBool(std::string name_, bool defaultValue_)
+    : Param(std::move(name_), FF_TYPE_BOOLEAN, defaultValue_ ? 1.0f : 0.0f)
+{
+}
+
+bool ParamBool::SetValue(float newValue)
+{
+    return ToSwitch(newValue, kOnAbove, value);
+}
+
+std::string ParamBool::GetDisplayText() const
+{
+    return IsOn() ? "On" : "Off";
+}
+
+std::shared_ptr<ParamEvent> ParamEvent::Create(std::string name)
+{
+    return std::make_shared<ParamEvent>(std::move(name));
+}
+
+ParamEvent::ParamEvent(std::string name_) : Param(std::move(name_), FF_TYPE_EVENT, 0.0f) {}
+
+bool ParamEvent::SetValue(float newValue)
+{
+    const bool wasHeld = IsHeld();
+    if (!ToSwitch(newValue, kHeldAbove, value))
+        return false;
+    if (IsHeld() && !wasHeld)
+        latched = true;
+    return true;
+}
+
+std::string ParamEvent::GetDisplayText() const
+{
+    return IsHeld() ? "Pressed" : "Released";
+}
+
+bool ParamEvent::Consume()
+{
+    triggered = latched;
+    latched = false;
+    return triggered;
 }
 
 } // namespace ffglqs

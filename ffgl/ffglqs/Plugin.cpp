@@ -56,6 +56,10 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* record)
                           : std::chrono::duration<float>(std::chrono::steady_clock::now() - constructed).count();
     deltaTime = now - timeNow;
     timeNow = now;
+    // Once per frame, before anything reads them: a press since the previous frame
+    // belongs to this one, however many passes send the parameters.
+    for (ParamEvent* event : events)
+        event->Consume();
 
     ffglex::ScopedShaderBinding binding(shader.GetGLID());
     SendDefaultUniforms(shader);
@@ -66,8 +70,11 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* record)
 
 void Plugin::AddParam(std::shared_ptr<Param> param)
 {
-    if (param)
-        params.push_back(std::move(param));
+    if (!param)
+        return;
+    if (auto* event = dynamic_cast<ParamEvent*>(param.get()))
+        events.push_back(event);
+    params.push_back(std::move(param));
 }
 
 std::shared_ptr<Param> Plugin::GetParam(unsigned index) const
@@ -128,9 +135,9 @@ void Plugin::SendParams(const ffglex::FFGLShader& program) const
     for (const auto& param : params) {
         const bool isBool = param->GetType() == FF_TYPE_BOOLEAN || param->GetType() == FF_TYPE_EVENT;
         if (isBool)
-            program.Set(param->GetName().c_str(), param->GetValue() > 0.5f ? 1 : 0);
+            program.Set(param->GetName().c_str(), param->GetShaderValue() > 0.5f ? 1 : 0);
         else
-            program.Set(param->GetName().c_str(), param->GetValue());
+            program.Set(param->GetName().c_str(), param->GetShaderValue());
     }
 }
 

@@ -71,6 +71,7 @@ protected:
 
 private:
     bool timeFromHost;
+    std::vector<ParamEvent*> events; // the event parameters among `params`, consumed every frame
     std::string vertexText;
     std::string fragmentHeader;
     std::string fragmentCode;
