@@ -1,11 +1,14 @@
 #include "fxbase/core/FrameworkParams.h"
 
 #include "ffgl/ffglqs/Plugin.h"
+#include "fxbase/frame/BackgroundRules.h"
 
 #include <algorithm>
 
 namespace fx {
 
+using ffglqs::ParamBool;
+using ffglqs::ParamEvent;
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
 
@@ -36,9 +39,15 @@ void AddFrameworkParams(ffglqs::Plugin& plugin, FXConfig& config, bool studio3D,
     plugin.AddParam(ParamRange::Create(fxparam::kEdgeSmooth, 0.8f, {0.0f, 1.0f}));
     plugin.AddParam(ParamRange::Create(fxparam::kInertia, 1.0f, {0.0f, 2.0f}));
     plugin.AddParam(ParamOption::Create(fxparam::kScope, {"Full Frame", "Person"}, fullFrame ? 0 : 1));
-    plugin.AddParam(ParamOption::Create(fxparam::kMaskSource, {"Alpha (VorAlpha)", "Luma Key"}, lumaKeyed ? 1 : 0));
+    plugin.AddParam(
+        ParamOption::Create(fxparam::kMaskSource, {"Alpha (VorAlpha)", "Luma Key", "Background"}, lumaKeyed ? 1 : 0));
     plugin.AddParam(ParamRange::Create(fxparam::kLumaKey, 0.12f, {0.0f, 1.0f}));
     plugin.AddParam(ParamOption::Create(fxparam::kRenderScale, {"Auto", "Full", "75%", "50%"}, 0));
+    // Appended after the older block so that every earlier index (a host's presets) stays.
+    plugin.AddParam(ParamRange::Create(fxparam::kPlateMemory, kPlateMemoryDefaultSeconds,
+                                       {kPlateMemoryMinSeconds, kPlateMemoryMaxSeconds}));
+    plugin.AddParam(ParamEvent::Create(fxparam::kCapturePlate));
+    plugin.AddParam(ParamBool::Create(fxparam::kShowMask, false));
 
     for (unsigned i = 0; i < plugin.GetNumParams(); ++i) {
         std::string shown = plugin.GetParam(i)->GetName();

@@ -26,8 +26,18 @@ constexpr const char* kScope = "Scope";
 constexpr const char* kMaskSource = "Mask_Source";
 constexpr const char* kLumaKey = "Luma_Key";
 constexpr const char* kRenderScale = "Render_Scale";
+constexpr const char* kPlateMemory = "Plate_Memory";
+constexpr const char* kCapturePlate = "Capture_Plate";
+constexpr const char* kShowMask = "Show_Mask";
 constexpr const char* kDelay = "Delay"; // read when an effect registers it; never registered here
 } // namespace fxparam
+
+// The labels of Mask_Source, by value.
+enum class MaskSource : int {
+    Alpha = 0,
+    Luma = 1,
+    Background = 2,
+};
 
 // Which performer the mask follows by default.
 enum class DefaultScope : int {

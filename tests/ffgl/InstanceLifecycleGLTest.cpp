@@ -239,7 +239,7 @@ TEST_F(InstanceTest, BadParameterValuesAreRefusedOrNormalised)
         EXPECT_EQ(instance->SetParameter(0, bad), FF_FAIL);
         EXPECT_EQ(instance->GetParameter(0), 0.6f);
     }
-    EXPECT_EQ(instance->SetParameter(23, 0.5f), FF_FAIL);
+    EXPECT_EQ(instance->SetParameter(26, 0.5f), FF_FAIL);
 
     // Ranges keep what the host set, in their own units.
     EXPECT_EQ(instance->SetParameter(4, 30.0f), FF_SUCCESS);
@@ -260,7 +260,7 @@ TEST_F(InstanceTest, BadParameterValuesAreRefusedOrNormalised)
     EXPECT_LE(text->size(), 16u);
     instance->SetParameter(4, 8.0f);
     EXPECT_EQ(instance->GetParameterText(4), std::string("8.000000"));
-    EXPECT_FALSE(instance->GetParameterText(23));
+    EXPECT_FALSE(instance->GetParameterText(26));
 }
 
 // The value text is the stored number: "%f" while that fits the 16 characters, else the

@@ -67,15 +67,15 @@ TEST_F(PlugMainWithoutContext, PrototypeLifeCycleCanRepeat)
     // INITIALISE_V2 again keeps the one prototype, which stays until the host library's
     // initialisation and this one are both undone; then a fresh one works.
     EXPECT_EQ(Call(FF_INITIALISE_V2, 0u).UIntValue, FF_SUCCESS);
-    EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, 23u);
+    EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, 26u);
     EXPECT_EQ(Call(FF_DEINITIALISE, 0u).UIntValue, FF_SUCCESS);
-    EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, 23u);
+    EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, 26u);
     EXPECT_EQ(Call(FF_DEINITIALISE, 0u).UIntValue, FF_SUCCESS);
     // Without a prototype there is nothing to answer parameter queries from.
     EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, FF_FAIL);
     EXPECT_EQ(Call(FF_GET_PARAMETER_NAME, 0u).PointerValue, nullptr);
     EXPECT_EQ(Call(FF_INITIALISE_V2, 0u).UIntValue, FF_SUCCESS);
-    EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, 23u);
+    EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, 0u).UIntValue, 26u);
     EXPECT_TRUE(library->LogLines().empty());
 }
 
@@ -102,7 +102,7 @@ TEST_F(PlugMainWithoutContext, CapabilitiesAndInputStatus)
 
 TEST_F(PlugMainWithoutContext, OutOfRangeIndicesFail)
 {
-    for (uint32_t index : {23u, 1000u, 0xFFFFFFFFu}) {
+    for (uint32_t index : {26u, 1000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(Call(FF_GET_PARAMETER_NAME, index).PointerValue, nullptr);
         EXPECT_EQ(Call(FF_GET_PARAMETER_DEFAULT, index).UIntValue, FF_FAIL);
@@ -261,7 +261,7 @@ TEST_F(PlugMainWithoutContext, StringRequestsCopyAtMostMaxToWriteWithoutTerminat
     EXPECT_EQ(request(FF_GET_PARAM_DISPLAY_NAME, 22, 6), FF_SUCCESS);
     EXPECT_EQ(std::string(buffer, 7), "Render#");
     EXPECT_EQ(request(FF_GET_PARAM_DISPLAY_NAME, 22, 0), FF_FAIL);
-    EXPECT_EQ(request(FF_GET_PARAM_DISPLAY_NAME, 23, 32), FF_FAIL);
+    EXPECT_EQ(request(FF_GET_PARAM_DISPLAY_NAME, 26, 32), FF_FAIL);
     // Groups are empty: nothing is written.
     EXPECT_EQ(request(FF_GET_PARAM_GROUP, 0, 32), FF_SUCCESS);
     EXPECT_EQ(buffer[0], '#');

@@ -18,7 +18,7 @@ std::string PluginPath()
 struct ExpectedParameter {
     const char* name;
     const char* displayName;
-    uint32_t type; // FF_TYPE_STANDARD or FF_TYPE_OPTION
+    uint32_t type; // FF_TYPE_STANDARD, _OPTION, _EVENT or _BOOLEAN
     float min, max, defaultValue;
     std::vector<std::string> labels;
 };
@@ -51,9 +51,12 @@ const std::vector<ExpectedParameter> kGlimboParameters = {
     {"Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0, 1, 0.8f, {}},
     {"Inertia", "Inertia", FF_TYPE_STANDARD, 0, 2, 1.0f, {}},
     {"Scope", "Scope", FF_TYPE_OPTION, 0, 1, 1, {"Full Frame", "Person"}},
-    {"Mask_Source", "Mask Source", FF_TYPE_OPTION, 0, 1, 0, {"Alpha (VorAlpha)", "Luma Key"}},
+    {"Mask_Source", "Mask Source", FF_TYPE_OPTION, 0, 2, 0, {"Alpha (VorAlpha)", "Luma Key", "Background"}},
     {"Luma_Key", "Luma Key", FF_TYPE_STANDARD, 0, 1, 0.12f, {}},
     {"Render_Scale", "Render Scale", FF_TYPE_OPTION, 0, 3, 0, {"Auto", "Full", "75%", "50%"}},
+    {"Plate_Memory", "Plate Memory", FF_TYPE_STANDARD, 5, 300, 60.0f, {}},
+    {"Capture_Plate", "Capture Plate", FF_TYPE_EVENT, 0, 1, 0.0f, {}},
+    {"Show_Mask", "Show Mask", FF_TYPE_BOOLEAN, 0, 1, 0.0f, {}},
 };
 
 class GlimboLibrary : public ::testing::Test {
@@ -112,7 +115,7 @@ TEST_F(GlimboLibrary, RecordsAreTheRawLayoutHostsRead)
     EXPECT_EQ(extended->ExtendedDataBlock, nullptr);
 }
 
-TEST_F(GlimboLibrary, ParameterTableIsExactlyTheTwentyThreeParameters)
+TEST_F(GlimboLibrary, ParameterTableIsExactlyTheTwentySixParameters)
 {
     const auto& parameters = library->Parameters();
     ASSERT_EQ(parameters.size(), kGlimboParameters.size());

@@ -22,7 +22,7 @@ using namespace ffglhost;
 
 namespace {
 
-constexpr uint32_t kParameterCount = 23;
+constexpr uint32_t kParameterCount = 26;
 constexpr uint32_t kSize = 16;
 
 std::string GlimboPath()

@@ -35,8 +35,10 @@ std::string KitHeaderAndParams(bool studio3D, bool motionParams)
     if (studio3D)
         param("Studio_3D");
     for (const char* name : {"Debris", "Collide", "Ground", "Material", "Edge_Smooth", "Inertia", "Scope",
-                             "Mask_Source", "Luma_Key", "Render_Scale"})
+                             "Mask_Source", "Luma_Key", "Render_Scale", "Plate_Memory"})
         param(name);
+    for (const char* name : {"Capture_Plate", "Show_Mask"})
+        AppendLine(text, std::string("uniform bool ") + name + ";\n");
     return text;
 }
 

@@ -5,9 +5,12 @@
 
 #include "fxbase/pipeline/PassRegistry.h"
 #include "effect/ZEMA_Glimbo.h"
+#include "fxbase/core/FrameworkParams.h"
+#include "fxbase/frame/BackgroundRules.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,10 +36,10 @@ float DefaultOf(const FXBase& effect, const char* name)
 TEST(FrameworkSetup, EffectParametersComeFirstThenTheFrameworkBlock)
 {
     ConfigurableEffect effect({});
-    const std::vector<std::string> expected = {"Amount",       "Motion_Mode", "Motion",      "Motion_Sens",
-                                               "Motion_Decay", "Studio_3D",   "Debris",      "Collide",
-                                               "Ground",       "Material",    "Edge_Smooth", "Inertia",
-                                               "Scope",        "Mask_Source", "Luma_Key",    "Render_Scale"};
+    const std::vector<std::string> expected = {
+        "Amount",   "Motion_Mode",  "Motion",       "Motion_Sens",   "Motion_Decay", "Studio_3D", "Debris",
+        "Collide",  "Ground",       "Material",     "Edge_Smooth",   "Inertia",      "Scope",     "Mask_Source",
+        "Luma_Key", "Render_Scale", "Plate_Memory", "Capture_Plate", "Show_Mask"};
     EXPECT_EQ(Names(effect), expected);
     EXPECT_TRUE(effect.GetConfig().motionParamsPresent);
     EXPECT_TRUE(effect.GetConfig().motionFieldEnabled);
@@ -45,26 +48,64 @@ TEST(FrameworkSetup, EffectParametersComeFirstThenTheFrameworkBlock)
     EXPECT_EQ(effect.FindParam("Amount")->GetDisplayName(), "Amount");
 }
 
+TEST(FrameworkSetup, TheBackgroundSourceAddsALabelAndThreeParametersAtTheEnd)
+{
+    ConfigurableEffect effect({});
+    const auto* source = dynamic_cast<const ffglqs::ParamOption*>(effect.FindParam("Mask_Source"));
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->GetLabelCount(), 3u);
+    EXPECT_EQ(source->GetLabel(2), "Background");
+    EXPECT_EQ(source->GetLabelValue(2), float(MaskSource::Background));
+    EXPECT_EQ(source->GetDefault(), float(MaskSource::Alpha));
+
+    const struct {
+        const char* name;
+        const char* shown;
+        FFGLParamType type;
+        float min, max, defaultValue;
+    } appended[] = {
+        {"Plate_Memory", "Plate Memory", FF_TYPE_STANDARD, kPlateMemoryMinSeconds, kPlateMemoryMaxSeconds,
+         kPlateMemoryDefaultSeconds},
+        {"Capture_Plate", "Capture Plate", FF_TYPE_EVENT, 0.0f, 1.0f, 0.0f},
+        {"Show_Mask", "Show Mask", FF_TYPE_BOOLEAN, 0.0f, 1.0f, 0.0f},
+    };
+    const unsigned first = effect.GetNumParams() - unsigned(std::size(appended));
+    EXPECT_EQ(effect.GetParam(first - 1)->GetName(), "Render_Scale");
+    for (unsigned i = 0; i < std::size(appended); ++i) {
+        const auto& a = appended[i];
+        const auto param = effect.GetParam(first + i);
+        ASSERT_NE(param, nullptr);
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(param->GetName(), a.name);
+        EXPECT_EQ(param->GetDisplayName(), a.shown);
+        EXPECT_EQ(param->GetType(), a.type);
+        EXPECT_EQ(param->GetMin(), a.min);
+        EXPECT_EQ(param->GetMax(), a.max);
+        EXPECT_EQ(param->GetDefault(), a.defaultValue);
+    }
+}
+
 TEST(FrameworkSetup, AnEffectWithItsOwnMotionSensGetsNoMotionBlock)
 {
     ConfigurableEffect::Options options;
     options.ownMotionSens = true;
     ConfigurableEffect effect(options);
-    const std::vector<std::string> expected = {"Amount",      "Motion_Sens", "Studio_3D",   "Debris",  "Collide",
-                                               "Ground",      "Material",    "Edge_Smooth", "Inertia", "Scope",
-                                               "Mask_Source", "Luma_Key",    "Render_Scale"};
+    const std::vector<std::string> expected = {"Amount",       "Motion_Sens",  "Studio_3D",     "Debris",
+                                               "Collide",      "Ground",       "Material",      "Edge_Smooth",
+                                               "Inertia",      "Scope",        "Mask_Source",   "Luma_Key",
+                                               "Render_Scale", "Plate_Memory", "Capture_Plate", "Show_Mask"};
     EXPECT_EQ(Names(effect), expected);
     EXPECT_FALSE(effect.GetConfig().motionParamsPresent);
     EXPECT_FALSE(effect.GetConfig().motionFieldEnabled);
     EXPECT_EQ(effect.FindParam("Motion_Sens")->GetDefault(), 0.3f);
 }
 
-TEST(FrameworkSetup, WithoutStudio3DFourteenFrameworkParameters)
+TEST(FrameworkSetup, WithoutStudio3DSeventeenFrameworkParameters)
 {
     ConfigurableEffect::Options options;
     options.studio3D = false;
     ConfigurableEffect effect(options);
-    EXPECT_EQ(effect.GetNumParams(), 1u + 14u);
+    EXPECT_EQ(effect.GetNumParams(), 1u + 17u);
     EXPECT_EQ(effect.FindParam("Studio_3D"), nullptr);
     EXPECT_FALSE(effect.GetConfig().studio3D);
 }
@@ -131,7 +172,7 @@ TEST(FrameworkSetup, GlimboIsConfiguredAsItsConstructorSays)
 {
     ZEMA_Glimbo glimbo;
     const FXConfig& config = glimbo.GetConfig();
-    EXPECT_EQ(glimbo.GetNumParams(), 23u);
+    EXPECT_EQ(glimbo.GetNumParams(), 26u);
     EXPECT_EQ(config.autoMaterialRow, 2);
     EXPECT_TRUE(config.studio3D);
     EXPECT_TRUE(config.motionParamsPresent);

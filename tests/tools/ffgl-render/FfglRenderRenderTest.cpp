@@ -340,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown parameter", Render({"--set", "Glow=1"}), kExitUsage,
                     "no parameter \"Glow\"; parameters: Outline, Stars, Lines, Scribble, Boil, Hue, Volume_3D, Mix, "
                     "Motion_Mode, Motion, Motion_Sens, Motion_Decay, Studio_3D, Debris, Collide, Ground, Material, "
-                    "Edge_Smooth, Inertia, Scope, Mask_Source, Luma_Key, Render_Scale"},
+                    "Edge_Smooth, Inertia, Scope, Mask_Source, Luma_Key, Render_Scale, Plate_Memory, Capture_Plate, "
+                    "Show_Mask"},
         FailureCase{"unknown label", Render({"--set", "Render Scale=60%"}), kExitUsage,
                     "\"Render_Scale\" has no option \"60%\"; options: Auto, Full, 75%, 50%"},
         FailureCase{"range given a word", Render({"--set", "Boil=fast"}), kExitUsage,
