@@ -11,6 +11,7 @@
 #include "fxbase/passes/MaskFieldPasses.h"
 #include "fxbase/frame/EffectMemoryTargets.h"
 #include "fxbase/frame/FieldTargets.h"
+#include "fxbase/frame/PlateTargets.h"
 #include "fxbase/frame/FrameInput.h"
 #include "fxbase/pipeline/PassRegistry.h"
 #include "fxbase/frame/PipelineState.h"
@@ -78,6 +79,9 @@ private:
     FrameInput StabiliseInput(const FrameInput& host, fx::Size stabilisedSize);
     // The "fields" stage after the mask passes: smoothing, motion, frame step, physics.
     void UpdateFields(GLuint inputTexture, fx::Vec2f maxUV);
+    // The "Background" passes before the mask pass; the matte for the mask pass, 0 when the
+    // source is not selected or its targets cannot be made (the mask then reads empty).
+    GLuint UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size fieldSize);
     // The "hist", "pre" and "state" stages, for effects that enable them.
     void RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewport[4], const fx::ScaledOutput& scaled);
     // Where the main pass of this frame draws, with its target made ready.
@@ -102,6 +106,7 @@ private:
     fx::UniformLocations restingUniforms;
     FieldTargets fields;
     TemporalTargets temporal;
+    PlateTargets plates; // only once "Background" has been selected
     ScaledOutputTarget scaledOutput;
     EffectMemoryTargets memory;
     DebrisTargets debris;

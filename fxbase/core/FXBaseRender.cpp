@@ -4,6 +4,7 @@
 #include "fxbase/core/FXBase.h"
 #include "fxbase/core/FrameworkParams.h"
 #include "fxbase/diagnostics/PassTiming.h"
+#include "fxbase/passes/BackgroundPasses.h"
 #include "fxbase/passes/CopyPass.h"
 #include "fxbase/passes/InputStabiliserPass.h"
 #include "fxbase/passes/MaskFieldPasses.h"
@@ -117,6 +118,37 @@ void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
                                        Program(FrameworkProgram::PhysicsQuiet), quad, fields));
 }
 
+GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size fieldSize)
+{
+    auto* capture = dynamic_cast<ffglqs::ParamEvent*>(FindParam(fxparam::kCapturePlate));
+    const bool captured = capture && capture->WasTriggered();
+    if (!fx::BackgroundSelected(ReadParam(fxparam::kMaskSource))) {
+        // Selected again later, the stage may have changed: the plate is then made afresh.
+        pipeline.plate.Reset();
+        return 0;
+    }
+    const Ensured ensured = plates.Ensure(fieldSize);
+    if (ensured == Ensured::Missing)
+        return 0;
+    if (ensured == Ensured::Made) {
+        pipeline.plate.Reset();
+        pipeline.guard = {};
+    }
+    // The step of the frame before: this frame's is known only after the mask passes.
+    const float dt = pipeline.frameStep.dt;
+    const float memorySeconds = fx::PlateMemorySeconds(ReadParam(fxparam::kPlateMemory));
+    BackgroundFrameInputs in;
+    in.inputTexture = inputTexture;
+    in.maxUV = maxUV;
+    in.frame = fx::AdvancePlate(pipeline.plate, memorySeconds, dt, captured);
+    in.relearn = fx::Relearning(pipeline.guard);
+    RunBackgroundPasses(in,
+                        {Program(FrameworkProgram::BackgroundGain), Program(FrameworkProgram::BackgroundClassify),
+                         Program(FrameworkProgram::BackgroundLearn)},
+                        quad, plates);
+    return plates.matte.GetTextureID();
+}
+
 FFResult FXBase::Render(ProcessOpenGLStruct* record)
 {
     const FFGLTextureStruct* input = FirstInput(record);
@@ -148,6 +180,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
     mask.maxUV = frameInput.maxUV;
 
     MarkPassStage(passTimer, PassStage::Fields);
+    mask.matte = UpdateBackground(mask.inputTexture, mask.maxUV, fieldSize);
     RunMaskFieldPasses(mask, Program(FrameworkProgram::Mask), Program(FrameworkProgram::Blur), quad, fields);
     UpdateFields(mask.inputTexture, mask.maxUV);
     OnFieldsReady();

@@ -67,6 +67,11 @@ float MaskMode(std::optional<float> maskSource, std::optional<float> scope)
     return maskSource.value_or(kMaskModeAlpha);
 }
 
+bool BackgroundSelected(std::optional<float> maskSource)
+{
+    return maskSource && std::lround(*maskSource) == std::lround(kMaskModeBackground);
+}
+
 float LumaKey(std::optional<float> lumaKey)
 {
     return lumaKey.value_or(kDefaultLumaKey);

@@ -41,14 +41,18 @@ Vec2f MaxUV(Size picture, Size hardware);
 // ---- Mask source --------------------------------------------------------------------------
 
 inline constexpr float kMaskModeAlpha = 0.0f;
-inline constexpr float kMaskModeFullFrame = 2.0f;
+inline constexpr float kMaskModeBackground = 2.0f; // the label's own value
+inline constexpr float kMaskModeFullFrame = 3.0f;
 inline constexpr float kDefaultLumaKey = 0.12f;
 // Two-way options (`Scope`, `Motion_Mode`) are compared with this.
 inline constexpr float kOptionHalf = 0.5f;
 
 // `maskMode` of the mask pass: `Mask_Source` (alpha when missing), overridden by the
 // full-frame mode when `Scope` exists and selects "Full Frame".
+// Whether `Mask_Source` selects "Background", whatever `Scope` says: its passes then run
+// (the plate keeps learning while "Full Frame" overrides the mask).
 float MaskMode(std::optional<float> maskSource, std::optional<float> scope);
+bool BackgroundSelected(std::optional<float> maskSource);
 float LumaKey(std::optional<float> lumaKey);
 
 // ---- Render scale and scaled output --------------------------------------------------------

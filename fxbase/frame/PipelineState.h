@@ -4,6 +4,7 @@
 #pragma once
 
 #include "debris/DebrisFrameValues.h"
+#include "fxbase/frame/BackgroundRules.h"
 #include "fxbase/frame/EffectMemoryRules.h"
 #include "fxbase/frame/PipelineRules.h"
 #include "fxbase/frame/TemporalRules.h"
@@ -34,6 +35,10 @@ struct PipelineState {
 
     fx::BarClock barClock;
 
+    // The "Background" mask source's plate: made on the first frame it is selected.
+    PlateSchedule plate;
+    GuardState guard;
+
     // Particle clock and debris frame counter; only debris frames advance them.
     DebrisClock debrisClock;
 
@@ -45,6 +50,8 @@ struct PipelineState {
         echoWriteIndex = 0;
         lastEchoTime.reset();
         lastStateTime.reset();
+        plate.Reset();
+        guard = {};
     }
 };
 

@@ -14,6 +14,7 @@ void RunMaskFieldPasses(const MaskFieldInputs& in, const fx::PassProgram& maskPr
     mask.fieldTexel = fx::FieldTexel(in.fieldHeight);
     mask.maskMode = in.maskMode;
     mask.lumaKey = in.lumaKey;
+    mask.matte = in.matte;
     RunMaskPass(mask, maskProgram, quad, targets.mask);
     RunBlurPass(BlurAxis::Horizontal, targets.mask.GetTextureID(), fx::HorizontalBlurStep(), blurProgram, quad,
                 targets.blur);

@@ -6,7 +6,8 @@
 uniform sampler2D inputTexture;
 uniform vec2 maxUV;       // picture size / input texture size
 uniform vec2 fieldTexel;  // one field texel in uv
-uniform float maskMode;   // 0 alpha, 1 luma key, 2 full frame; anything else acts as alpha
+uniform float maskMode;   // 0 alpha, 1 luma key, 2 background, 3 full frame; anything else acts as alpha
+uniform sampler2D matteTexture; // the background matte, at field size (mode 2)
 uniform float lumaKey;
 
 in vec2 uv;
@@ -33,6 +34,8 @@ void main()
             cover = smoothstep(lumaKey - kKeySoftness, lumaKey + kKeySoftness, y)
                   * step(kMinAlpha, c.a);
         } else if (mode == 2) {
+            cover = texelFetch(matteTexture, ivec2(gl_FragCoord.xy), 0).r;
+        } else if (mode == 3) {
             cover = 1.0;
         } else {
             cover = c.a;

@@ -13,9 +13,14 @@
 namespace fx {
 
 // The pass's uniforms, named once; set through the enumerators.
-enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, Count };
+enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, MatteTexture, Count };
 inline constexpr auto kMaskUniforms =
-    fx::UniformNames<MaskUniform>("inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey");
+    fx::UniformNames<MaskUniform>("inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey", "matteTexture");
+
+namespace maskunit {
+constexpr GLuint kInput = 0;
+constexpr GLuint kMatte = 1;
+} // namespace maskunit
 
 struct MaskPassInputs {
     GLuint inputTexture = 0; // the stabilised input when it ran this frame
@@ -23,6 +28,7 @@ struct MaskPassInputs {
     fx::Vec2f fieldTexel; // fx::FieldTexel of the field
     float maskMode = 0.0f;
     float lumaKey = 0.0f;
+    GLuint matte = 0; // the background matte; read only in that mode
 };
 
 void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,

@@ -4,6 +4,10 @@
 #include "debris/DebrisCullPass.h"
 #include "debris/DebrisRenderPass.h"
 #include "debris/DebrisSimulationPass.h"
+#include "fxbase/passes/BackgroundClassifyPass.h"
+#include "fxbase/passes/BackgroundConstants.h"
+#include "fxbase/passes/BackgroundGainPass.h"
+#include "fxbase/passes/BackgroundLearnPass.h"
 #include "fxbase/passes/BlurPass.h"
 #include "fxbase/passes/CopyPass.h"
 #include "fxbase/passes/EchoCapturePass.h"
@@ -53,6 +57,7 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
     const char* const luma = fxshaders::luma_weights;
     const char* const picture = fxshaders::picture_read;
     const char* const window = passshaders::PhysicsWindow; // the physics window's reach
+    const char* const background = BackgroundGlslPiece();  // the background rules' constants
     // Built on first use: the texts are constants of other translation units.
     static const std::array<FrameworkProgramRow, kFrameworkProgramCount> rows = {{
         {P::Mask, {"mask", VertexStage::Pass, {luma, picture}, passshaders::MaskPass, kMaskUniforms}, Always},
@@ -89,6 +94,27 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
          Always},
         {P::Reveal, {"reveal", VertexStage::Pass, {luma}, passshaders::RevealPass, kRevealUniforms}, Always},
         {P::Copy, {"copy", VertexStage::Pass, {}, passshaders::CopyPass, kCopyUniforms}, Always},
+        {P::BackgroundGain,
+         {"background gain",
+          VertexStage::Pass,
+          {luma, picture, background},
+          passshaders::BackgroundGainPass,
+          kBackgroundGainUniforms},
+         Always},
+        {P::BackgroundClassify,
+         {"background classify",
+          VertexStage::Pass,
+          {luma, picture, background},
+          passshaders::BackgroundClassifyPass,
+          kBackgroundClassifyUniforms},
+         Always},
+        {P::BackgroundLearn,
+         {"background learn",
+          VertexStage::Pass,
+          {luma, picture, background},
+          passshaders::BackgroundLearnPass,
+          kBackgroundLearnUniforms},
+         Always},
     }};
     return rows;
 }

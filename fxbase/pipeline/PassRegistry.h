@@ -40,6 +40,9 @@ enum class FrameworkProgram : int {
     Smoothing,
     Reveal,
     Copy,
+    BackgroundGain,
+    BackgroundClassify,
+    BackgroundLearn,
     Count
 };
 

@@ -222,13 +222,16 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
                                                            P::InputStabiliser,
                                                            P::Smoothing,
                                                            P::Reveal,
-                                                           P::Copy}));
+                                                           P::Copy,
+                                                           P::BackgroundGain,
+                                                           P::BackgroundClassify,
+                                                           P::BackgroundLearn}));
 
-    // As in the plug-in's own effect: twenty-one programs, nine of them the debris render
+    // As in the plug-in's own effect: twenty-four programs, nine of them the debris render
     // variants.
     FXConfig withMotion;
     withMotion.motionFieldEnabled = true;
-    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 21u);
+    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 24u);
     EXPECT_EQ(ProgramsToCompile(withMotion)[2], P::Motion);
 
     FXConfig everything = withMotion;

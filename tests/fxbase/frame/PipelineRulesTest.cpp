@@ -189,6 +189,16 @@ TEST(MaxUV, IsPictureOverTextureSize)
 
 // ---- Mask source -----------------------------------------------------------------------------
 
+TEST(MaskMode, BackgroundIsSelectedByTheSourceWhateverTheScope)
+{
+    const struct {
+        optional<float> maskSource;
+        bool selected;
+    } cases[] = {{nullopt, false}, {0.0f, false}, {1.0f, false}, {2.0f, true}, {2.2f, true}, {1.6f, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fx::BackgroundSelected(c.maskSource), c.selected) << c.maskSource.value_or(-1.0f);
+}
+
 TEST(MaskMode, FullFrameScopeOverridesTheMaskSource)
 {
     struct Case {
@@ -200,16 +210,21 @@ TEST(MaskMode, FullFrameScopeOverridesTheMaskSource)
         {"both missing: alpha", nullopt, nullopt, 0.0f},
         {"luma key, no scope parameter", 1.0f, nullopt, 1.0f},
         {"luma key, person", 1.0f, 1.0f, 1.0f},
-        {"luma key, full frame", 1.0f, 0.0f, 2.0f},
-        {"scope just below the half is full frame", 0.0f, 0.49f, 2.0f},
+        {"luma key, full frame", 1.0f, 0.0f, fx::kMaskModeFullFrame},
+        {"scope just below the half is full frame", 0.0f, 0.49f, fx::kMaskModeFullFrame},
         {"scope at the half is person", 1.0f, 0.5f, 1.0f},
-        {"full frame without a mask source", nullopt, 0.0f, 2.0f},
+        {"full frame without a mask source", nullopt, 0.0f, fx::kMaskModeFullFrame},
+        {"background, person", 2.0f, 1.0f, fx::kMaskModeBackground},
+        {"background, full frame", 2.0f, 0.0f, fx::kMaskModeFullFrame},
         {"the source is passed on unrounded", 0.6f, 1.0f, 0.6f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(fx::MaskMode(c.maskSource, c.scope), c.expected);
     }
+    // Full frame is its own mode, never the value of a label.
+    EXPECT_NE(fx::kMaskModeFullFrame, fx::kMaskModeBackground);
+    EXPECT_NE(fx::kMaskModeFullFrame, 1.0f);
     EXPECT_EQ(fx::LumaKey(nullopt), 0.12f);
     EXPECT_EQ(fx::LumaKey(0.3f), 0.3f);
 }

@@ -9,6 +9,7 @@
 #include "fxbase/frame/FieldTargets.h"
 #include "GlTest.h"
 #include "fxbase/passes/MaskFieldPasses.h"
+#include "fxbase/passes/MaskPass.h"
 #include "ImageComparison.h"
 #include "MaskFieldReference.h"
 #include "fxbase/frame/PipelineRules.h"
@@ -366,6 +367,11 @@ protected:
                         static_cast<float>(p.fieldTexelY));
             glUniform1f(mask_->Uniform("maskMode"), static_cast<float>(p.maskMode));
             glUniform1f(mask_->Uniform("lumaKey"), static_cast<float>(p.lumaKey));
+            // No background matte: its sampler reads an empty unit.
+            glUniform1i(mask_->Uniform("matteTexture"), int(maskunit::kMatte));
+            glActiveTexture(GL_TEXTURE0 + maskunit::kMatte);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glActiveTexture(GL_TEXTURE0);
         });
     }
 
@@ -413,10 +419,10 @@ TEST_F(MaskFieldPassesTest, MaskPassMatchesTheReferenceForEveryModeValue)
         return d;
     };
     ASSERT_GT(maxDifference(reference(0), reference(1)), 0.2);
-    ASSERT_GT(maxDifference(reference(0), reference(2)), 0.2);
-    ASSERT_GT(maxDifference(reference(1), reference(2)), 0.2);
+    ASSERT_GT(maxDifference(reference(0), reference(3)), 0.2);
+    ASSERT_GT(maxDifference(reference(1), reference(3)), 0.2);
 
-    for (float mode : {0.0f, 0.4f, 0.6f, 1.0f, 1.4f, 2.0f, 2.4f, 3.0f, -1.0f}) {
+    for (float mode : {0.0f, 0.4f, 0.6f, 1.0f, 1.4f, 2.0f, 2.4f, 3.0f, 3.4f, 4.0f, -1.0f}) {
         SCOPED_TRACE(testing::Message() << "maskMode " << mode);
         ExpectNear(RunMask(in, kFieldW, kFieldH, mode, lumaKey), reference(mode), kExact, "mask pass");
     }
@@ -437,7 +443,8 @@ TEST_F(MaskFieldPassesTest, MaskPassCoverageOfUniformInputs)
     const std::vector<Case> cases = {
         {"transparent, alpha", {0, 0, 0, 0}, 0, 0.12f, 0, 0},
         {"transparent, luma key", {0, 0, 0, 0}, 1, 0.12f, 0, 0},
-        {"transparent, full frame", {0, 0, 0, 0}, 2, 0.12f, 1, 0},
+        {"transparent, full frame", {0, 0, 0, 0}, 3, 0.12f, 1, 0},
+        {"background without a matte reads empty", {0.2, 0.5, 0.8, 1}, 2, 0.12f, 0, colourLuma},
         {"opaque colour, alpha", {0.2, 0.5, 0.8, 1}, 0, 0.12f, 1, colourLuma},
         {"half-covered colour, alpha", {0.1, 0.25, 0.4, 0.5}, 0, 0.12f, 0.5, 0.5 * colourLuma},
         {"luma key at the threshold covers half", {0.25, 0.25, 0.25, 1}, 1, 0.25f, 0.5, 0.25},
@@ -449,8 +456,8 @@ TEST_F(MaskFieldPassesTest, MaskPassCoverageOfUniformInputs)
         {"alpha below 1e-4 carries no luma", {0.5, 0.5, 0.5, 5e-5}, 0, 0.12f, 5e-5, 0},
         {"mode 0.4 is alpha", halfGrey, 0.4f, 0.48f, 0.5, 0.25},
         {"mode 0.6 is luma key", halfGrey, 0.6f, 0.48f, 0.84375, 0.25},
-        {"mode 2.4 is full frame", halfGrey, 2.4f, 0.48f, 1, 0.25},
-        {"mode 3 is alpha", halfGrey, 3.0f, 0.48f, 0.5, 0.25},
+        {"mode 3.4 is full frame", halfGrey, 3.4f, 0.48f, 1, 0.25},
+        {"mode 4 is alpha", halfGrey, 4.0f, 0.48f, 0.5, 0.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -551,10 +558,10 @@ TEST_F(MaskFieldPassesTest, MaskFieldChainAt480x16)
     const std::vector<Case> cases = {
         {"performer, alpha", Performer(pw, ph), 0, std::nullopt},
         {"performer, luma key", Performer(pw, ph), 1, std::nullopt},
-        {"performer, full frame", Performer(pw, ph), 2, 1.0},
+        {"performer, full frame", Performer(pw, ph), 3, 1.0},
         {"transparent, alpha", Uniform(pw, ph, {}), 0, 0.0},
         {"transparent, luma key", Uniform(pw, ph, {}), 1, 0.0},
-        {"transparent, full frame", Uniform(pw, ph, {}), 2, 1.0},
+        {"transparent, full frame", Uniform(pw, ph, {}), 3, 1.0},
         // Clamping to the edge keeps the blurs at 1 up to the borders.
         {"opaque, alpha", Opaque(pw, ph), 0, 1.0},
     };

@@ -1,0 +1,41 @@
+// What the "Background" mask source keeps at field size: the plate (the learned empty
+// stage, a ping-pong pair of RGBA16 so that the small steps of a long memory are not
+// lost), the matte (this frame's classification, read by the next frame's gain), and the
+// gain target, whose mipmap chain averages it down to one texel that the next passes read:
+// the gain never leaves the GPU.
+#pragma once
+
+#include "fxbase/frame/Ensured.h"
+#include "fxpass/Geometry.h"
+#include "fxpass/TargetPair.h"
+
+namespace fx {
+
+// The gain target's side: a power of two at least as large as each side of the field, so
+// that every mipmap level averages exact 2 x 2 blocks and its last level is the mean of
+// the whole target (texels outside the field are written 0 and counted in alpha).
+int GainTargetSide(fx::Size field);
+// The mipmap level of a square power-of-two side that is 1 x 1.
+int LastMipLevel(int side);
+
+class PlateTargets {
+public:
+    TargetPair plate;       // rgb: the plate, 16-bit steps
+    ffglex::FFGLFBO matte;  // r: foreground 0 or 1, g: brightness ratio to the plate (RGBA32F)
+    ffglex::FFGLFBO gain;   // mipmapped RGBA32F at GainTargetSide
+
+    // Makes the group at `size` when it is missing or another size (the matte then starts
+    // empty); Missing when a target cannot be made (nothing is kept).
+    [[nodiscard]] Ensured Ensure(fx::Size size);
+    void Release();
+    fx::Size Size() const { return size; }
+    bool Exists() const { return plate.IsComplete() && matte.IsReady() && gain.IsReady(); }
+    int GainLevel() const { return LastMipLevel(gain.GetWidth()); }
+
+private:
+    [[nodiscard]] bool Create(fx::Size newSize);
+
+    fx::Size size;
+};
+
+} // namespace fx

@@ -1,0 +1,28 @@
+#include "fxbase/passes/BackgroundLearnPass.h"
+
+#include "fxpass/OffscreenPass.h"
+
+namespace fx {
+
+void RunBackgroundLearnPass(const BackgroundLearnInputs& in, const fx::PassProgram& program,
+                            const ffglex::FFGLScreenQuad& quad, TargetPair& plate)
+{
+    {
+        OffscreenPass pass(plate.Next(), program);
+        pass.BindTexture(BackgroundLearnUniform::InputTexture, backgroundunit::kInput, in.inputTexture);
+        pass.BindTexture(BackgroundLearnUniform::PlateTexture, backgroundunit::kPlate, plate.Current().GetTextureID());
+        pass.BindTexture(BackgroundLearnUniform::MatteTexture, backgroundunit::kMatte, in.matte);
+        pass.BindTexture(BackgroundLearnUniform::GainTexture, backgroundunit::kGain, in.gain);
+        program.Set(BackgroundLearnUniform::MaxUV, in.maxUV.x, in.maxUV.y);
+        program.Set(BackgroundLearnUniform::GainLevel, in.gainLevel);
+        program.Set(BackgroundLearnUniform::FieldSize, float(in.field.width), float(in.field.height));
+        program.Set(BackgroundLearnUniform::FullStep, in.steps.full);
+        program.Set(BackgroundLearnUniform::SlowStep, in.steps.slow);
+        program.Set(BackgroundLearnUniform::Dither, in.dither);
+        program.Set(BackgroundLearnUniform::TakeFrame, in.takeFrame ? 1 : 0);
+        pass.Draw(quad);
+    }
+    plate.Flip();
+}
+
+} // namespace fx

@@ -1,0 +1,54 @@
+// Background learn pass, at field size, into the plate pair's next member: the plate
+// stepped towards c / gain in whole 16-bit units, the channel furthest from its target by
+// the step, the others in proportion (fx::StepPlate). The full step where the matte reads
+// background inside the full-rate band, the slow step elsewhere, so that a shadow is not
+// learned. On the frame that makes or captures the plate, this frame's colour becomes it.
+// Follows luma_weights, picture_read and the background piece.
+
+uniform sampler2D inputTexture;
+uniform vec2 maxUV;
+uniform sampler2D plateTexture;
+uniform sampler2D matteTexture;
+uniform sampler2D gainTexture;
+uniform int gainLevel;
+uniform vec2 fieldSize;
+uniform float fullStep;
+uniform float slowStep;
+uniform float dither;
+uniform bool takeFrame; // make or capture: the plate becomes this frame
+
+out vec4 fragColor;
+
+float stepChannel(float plateUnits, float target, float stepSize)
+{
+    float difference = target * kPlateUnits - plateUnits;
+    // Within half a unit the channel already holds the target as closely as it can.
+    if (!(stepSize > 0.0) || abs(difference) < 0.5)
+        return plateUnits;
+    float stepUnits = floor(stepSize * kPlateUnits + dither);
+    return floor(clamp(plateUnits + clamp(difference, -stepUnits, stepUnits), 0.0, kPlateUnits) + 0.5);
+}
+
+void main()
+{
+    ivec2 t = ivec2(gl_FragCoord.xy);
+    vec3 c = bgStraight(pictureAt(inputTexture, maxUV, (vec2(t) + 0.5) / fieldSize));
+    if (takeFrame) {
+        fragColor = vec4(floor(clamp(c, 0.0, 1.0) * kPlateUnits + 0.5) / kPlateUnits, 1.0);
+        return;
+    }
+    vec3 plateUnits = floor(texelFetch(plateTexture, t, 0).rgb * kPlateUnits + 0.5);
+    vec2 matte = texelFetch(matteTexture, t, 0).rg;
+    bool full = matte.r < 0.5 && matte.g > kFullRateBandLow && matte.g < kFullRateBandHigh;
+    float stepSize = full ? fullStep : slowStep;
+    vec3 target = clamp(c / bgGain(gainTexture, gainLevel), 0.0, 1.0);
+    vec3 distance = abs(target - plateUnits / kPlateUnits);
+    float largest = max(distance.r, max(distance.g, distance.b));
+    vec3 stepped = plateUnits;
+    if (largest > 0.0) {
+        vec3 share = stepSize * distance / largest;
+        stepped = vec3(stepChannel(plateUnits.r, target.r, share.r), stepChannel(plateUnits.g, target.g, share.g),
+                       stepChannel(plateUnits.b, target.b, share.b));
+    }
+    fragColor = vec4(stepped / kPlateUnits, 1.0);
+}

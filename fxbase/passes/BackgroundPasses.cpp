@@ -1,0 +1,49 @@
+#include "fxbase/passes/BackgroundPasses.h"
+
+#include "fxbase/passes/BackgroundClassifyPass.h"
+#include "fxbase/passes/BackgroundGainPass.h"
+#include "fxbase/passes/BackgroundLearnPass.h"
+
+namespace fx {
+
+void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundPrograms& programs,
+                         const ffglex::FFGLScreenQuad& quad, PlateTargets& targets)
+{
+    const fx::Size field = targets.Size();
+    BackgroundLearnInputs learn;
+    learn.inputTexture = in.inputTexture;
+    learn.maxUV = in.maxUV;
+    learn.matte = targets.matte.GetTextureID();
+    learn.gain = targets.gain.GetTextureID();
+    learn.gainLevel = targets.GainLevel();
+    learn.field = field;
+    learn.dither = in.frame.dither;
+    learn.takeFrame = in.frame.make || in.frame.capture;
+    if (learn.takeFrame) {
+        targets.matte.ClearToTransparent();
+        RunBackgroundLearnPass(learn, programs.learn, quad, targets.plate);
+        return;
+    }
+
+    BackgroundGainInputs gain;
+    gain.inputTexture = in.inputTexture;
+    gain.maxUV = in.maxUV;
+    gain.plate = targets.plate.Current().GetTextureID();
+    gain.matte = targets.matte.GetTextureID();
+    gain.field = field;
+    RunBackgroundGainPass(gain, programs.gain, quad, targets.gain);
+
+    BackgroundClassifyInputs classify;
+    classify.inputTexture = in.inputTexture;
+    classify.maxUV = in.maxUV;
+    classify.plate = gain.plate;
+    classify.gain = learn.gain;
+    classify.gainLevel = learn.gainLevel;
+    classify.field = field;
+    RunBackgroundClassifyPass(classify, programs.classify, quad, targets.matte);
+
+    learn.steps = in.relearn ? in.frame.relearn : in.frame.steps;
+    RunBackgroundLearnPass(learn, programs.learn, quad, targets.plate);
+}
+
+} // namespace fx

@@ -1,0 +1,35 @@
+// The passes of the "Background" mask source in their order, at field size: gain (and its
+// mipmap chain), classify, learn. On the frame that makes or captures the plate only the
+// learn pass runs, taking the frame as the plate, and the matte starts empty.
+#pragma once
+
+#include "fxbase/frame/BackgroundRules.h"
+#include "fxbase/frame/PlateTargets.h"
+#include "fxpass/Geometry.h"
+#include "fxpass/PassProgram.h"
+
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+
+#include <GL/glew.h>
+
+namespace fx {
+
+struct BackgroundPrograms {
+    const fx::PassProgram& gain;
+    const fx::PassProgram& classify;
+    const fx::PassProgram& learn;
+};
+
+struct BackgroundFrameInputs {
+    GLuint inputTexture = 0;
+    fx::Vec2f maxUV;
+    PlateFrame frame;     // from fx::AdvancePlate
+    bool relearn = false; // the guard asks for the relearning steps
+};
+
+// Leaves this frame's matte in `targets.matte` (r) and the stepped plate in the pair's
+// current member.
+void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundPrograms& programs,
+                         const ffglex::FFGLScreenQuad& quad, PlateTargets& targets);
+
+} // namespace fx

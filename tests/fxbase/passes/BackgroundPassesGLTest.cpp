@@ -1,0 +1,251 @@
+// The "Background" passes (gain, classify, learn) on a real GL context, run as Render runs
+// them (RunBackgroundPasses on PlateTargets), compared frame by frame with the CPU
+// reference of the same rules (BackgroundReference) on a small field: the gain the GPU
+// keeps in its mipmap chain, the matte and the 16-bit plate.
+#include "BackgroundReference.h"
+#include "GlTest.h"
+
+#include "fxbase/frame/BackgroundRules.h"
+#include "fxbase/frame/PlateTargets.h"
+#include "fxbase/passes/BackgroundPasses.h"
+#include "fxbase/pipeline/PassRegistry.h"
+
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+
+#include "ffglhost/PixelReadBack.h"
+#include "ffglhost/Texture2D.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace fx;
+
+namespace {
+
+constexpr int kWidth = 24;
+constexpr int kHeight = 16;
+constexpr float kDt = 1.0f / 60.0f;
+// Short, so that a few frames move the plate by many 16-bit units.
+constexpr float kMemory = 5.0f;
+
+uint32_t Hash(int x, int y, int salt)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(salt) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+float Noise(int x, int y, int salt) // -1..1
+{
+    return float(Hash(x, y, salt) & 0xFFFF) / 32767.5f - 1.0f;
+}
+
+// A textured stage, colours well inside 0..1.
+bgref::Rgb Stage(int x, int y)
+{
+    const float grain = 0.08f * Noise(x, y, 7);
+    return {0.45f + grain, 0.35f + 0.5f * grain + 0.05f * float(y % 3), 0.25f + 0.1f * float((x / 4) % 2)};
+}
+
+// One frame of a case: the stage times `light`, with camera noise of frame `index`, and a
+// patch of the frame changed by `patch` (which returns false for texels it leaves alone).
+using Patch = std::function<bool(int x, int y, int index, bgref::Rgb& colour)>;
+
+bgref::FieldImage Frame(int index, float light, const Patch& patch)
+{
+    bgref::FieldImage image(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            bgref::Rgb c = Stage(x, y);
+            for (int ch = 0; ch < 3; ++ch)
+                c[size_t(ch)] = c[size_t(ch)] * light + 0.012f * Noise(x, y, 100 * index + ch);
+            if (patch)
+                patch(x, y, index, c);
+            image.At(x, y) = c;
+        }
+    }
+    return image;
+}
+
+class BackgroundPassesTest : public testsupport::GlTest {
+protected:
+    void SetUp() override
+    {
+        testsupport::GlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(quad.Initialise());
+        ASSERT_TRUE(gain.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundGain).text));
+        ASSERT_TRUE(classify.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundClassify).text));
+        ASSERT_TRUE(learn.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundLearn).text));
+        ASSERT_EQ(targets.Ensure({kWidth, kHeight}), Ensured::Made);
+        input = ffglhost::Texture2D::Create(kWidth, kHeight, ffglhost::PixelFormat::RGBA32F);
+    }
+    void TearDown() override
+    {
+        targets.Release();
+        gain.Release();
+        classify.Release();
+        learn.Release();
+        quad.Release();
+    }
+
+    // One frame through the GPU passes, with the plate's rules advanced as Render does.
+    void RunGpu(const bgref::FieldImage& frame, bool capture)
+    {
+        std::vector<float> rgba;
+        for (const auto& c : frame.texels)
+            rgba.insert(rgba.end(), {c[0], c[1], c[2], 1.0f});
+        input.UploadPicture(kWidth, kHeight, rgba.data());
+        BackgroundFrameInputs in;
+        in.inputTexture = input.Id();
+        in.maxUV = {1.0f, 1.0f};
+        in.frame = AdvancePlate(schedule, kMemory, kDt, capture);
+        RunBackgroundPasses(in, {gain, classify, learn}, quad, targets);
+    }
+
+    float GpuGain() const
+    {
+        const int level = targets.GainLevel();
+        float sums[4] = {};
+        glBindTexture(GL_TEXTURE_2D, targets.gain.GetTextureID());
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_FLOAT, sums);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return sums[3] > 0.0f ? ExposureGain(sums[0] / sums[3], sums[1] / sums[3]) : 1.0f;
+    }
+    std::vector<float> Read(const ffglex::FFGLFBO& target) const
+    {
+        return ffglhost::ReadPixelsRGBAFloat(target.GetGLID(), {0, 0, uint32_t(kWidth), uint32_t(kHeight)});
+    }
+
+    // Runs `frames` frames of a case on both and compares after each. Returns the last
+    // reference mask. The capture on the empty stage of frame 1 ends the warm-up, which
+    // would otherwise take in whatever changes during the first frames.
+    std::vector<uint8_t> RunAndCompare(int frames, const std::function<float(int)>& light, const Patch& patch,
+                                       int captureAt = 1)
+    {
+        std::vector<uint8_t> mask;
+        for (int i = 0; i < frames; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const bgref::FieldImage frame = Frame(i, light(i), patch);
+            mask = reference.Process(frame, kMemory, kDt, i == captureAt);
+            RunGpu(frame, i == captureAt);
+            if (i > 0 && i != captureAt) {
+                EXPECT_NEAR(GpuGain(), reference.Gain(), 2e-4f);
+            }
+            const std::vector<float> matte = Read(targets.matte);
+            const std::vector<float> plate = Read(targets.plate.Current());
+            int matteMismatches = 0;
+            int plateOff = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const size_t t = size_t(y) * kWidth + x;
+                    matteMismatches += (matte[4 * t] > 0.5f) != (mask[t] != 0);
+                    const bgref::Rgb expected = reference.PlateAt(x, y);
+                    for (int ch = 0; ch < 3; ++ch)
+                        plateOff += std::fabs(plate[4 * t + size_t(ch)] - expected[size_t(ch)]) > 2.5f / kPlateUnits;
+                }
+            }
+            // Float rounding may flip a texel sitting on a threshold, never more.
+            EXPECT_LE(matteMismatches, 1);
+            EXPECT_LE(plateOff, 3);
+        }
+        return mask;
+    }
+
+    float Share(const std::vector<uint8_t>& mask, int x0, int x1, int y0, int y1) const
+    {
+        int on = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                on += mask[size_t(y) * kWidth + x];
+        return float(on) / float((x1 - x0) * (y1 - y0));
+    }
+
+    ffglex::FFGLScreenQuad quad;
+    fx::PassProgram gain, classify, learn;
+    PlateTargets targets;
+    ffglhost::Texture2D input;
+    PlateSchedule schedule;
+    bgref::BackgroundReference reference{kWidth, kHeight};
+};
+
+const auto kSteady = [](int) { return 1.0f; };
+
+// A block of texels at brightness ratio `ratio` to the stage (a shadow or a highlight),
+// from frame 3 on.
+Patch Scaled(float ratio)
+{
+    return [ratio](int x, int y, int index, bgref::Rgb& c) {
+        if (index < 3 || x < 8 || x >= 16 || y < 4 || y >= 12)
+            return false;
+        for (float& v : c)
+            v *= ratio;
+        return true;
+    };
+}
+
+TEST_F(BackgroundPassesTest, ShadowsAndHighlightsInsideTheBandAreBackground)
+{
+    const struct {
+        const char* what;
+        float ratio;
+        bool foreground;
+    } cases[] = {
+        {"a cast shadow, a = 0.55", 0.55f, false},
+        {"much darker than a shadow, a = 0.40", 0.40f, true},
+        {"a highlight, a = 1.25", 1.25f, false},
+        {"brighter than a highlight, a = 1.5", 1.5f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        targets.Release();
+        ASSERT_EQ(targets.Ensure({kWidth, kHeight}), Ensured::Made);
+        schedule.Reset();
+        reference.Reset();
+        const std::vector<uint8_t> mask = RunAndCompare(6, kSteady, Scaled(c.ratio));
+        EXPECT_EQ(Share(mask, 9, 15, 5, 11), c.foreground ? 1.0f : 0.0f);
+    }
+}
+
+TEST_F(BackgroundPassesTest, TheGainFollowsAnExposureStepAndNothingIsFlagged)
+{
+    const std::vector<uint8_t> mask = RunAndCompare(8, [](int i) { return i < 4 ? 1.0f : 0.8f; }, nullptr);
+    EXPECT_NEAR(GpuGain(), 0.8f, 0.02f);
+    EXPECT_EQ(Share(mask, 0, kWidth, 0, kHeight), 0.0f);
+}
+
+TEST_F(BackgroundPassesTest, APerformerOfAnotherColourIsForegroundAndLearnedSlowly)
+{
+    const Patch performer = [](int x, int y, int index, bgref::Rgb& c) {
+        if (index < 2 || x < 6 || x >= 12 || y < 3 || y >= 13)
+            return false;
+        c = {0.15f, 0.55f, 0.75f};
+        return true;
+    };
+    const std::vector<uint8_t> mask = RunAndCompare(30, kSteady, performer);
+    EXPECT_EQ(Share(mask, 7, 11, 4, 12), 1.0f);
+    EXPECT_EQ(Share(mask, 14, kWidth, 0, kHeight), 0.0f);
+}
+
+TEST_F(BackgroundPassesTest, CaptureTakesTheFrameAsThePlate)
+{
+    // Someone stands there when the plate is made, leaves at frame 4; capture at frame 6
+    // takes the empty stage at once.
+    const Patch early = [](int x, int y, int index, bgref::Rgb& c) {
+        if (index >= 4 || x < 6 || x >= 12 || y < 3 || y >= 13)
+            return false;
+        c = {0.8f, 0.2f, 0.2f};
+        return true;
+    };
+    const std::vector<uint8_t> mask = RunAndCompare(9, kSteady, early, 6);
+    EXPECT_EQ(Share(mask, 0, kWidth, 0, kHeight), 0.0f);
+}
+
+} // namespace
