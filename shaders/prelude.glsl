@@ -17,6 +17,9 @@ uniform vec2 maxUV;                 // picture size / input texture size
 uniform sampler2D maskField;        // r mask, g small blur, b large blur, a luma
 uniform vec2 fieldTexel;            // one mask field texel in uv
 uniform float beatClock;            // bars on the host's tempo clock
+uniform sampler2D plateTexture;     // "Background": the learned empty stage, at field size
+uniform sampler2D gainTexture;      // "Background": the gain's sums, at level gainLevel
+uniform int gainLevel;
 
 uniform sampler2D motionField;      // r motion history, g raw motion, b luma
 
@@ -240,11 +243,28 @@ vec3 srcRGB( vec2 p )
     return c.a > 1e-4 ? c.rgb / c.a : vec3( 0.0 );
 }
 
+// Where the colour handed to maskOf was read, in uv: the wrapper sets it before the effect
+// runs (the sample point after inertia); elsewhere the fragment's own point.
+vec2 fxMaskUV = vec2( -1.0 );
+
+// "Background": the input colour c at p against the plate sampled there, read as the
+// background passes read a field texel. Alone it would speckle with camera noise, so it
+// counts only within a field texel of this frame's matte (the plate's alpha), whose
+// inside counts whatever the pixel reads.
+float backgroundMaskOf( vec4 c, vec2 p )
+{
+    vec4 plate = texture( plateTexture, clamp( p, 0.0, 1.0 ) );
+    float pixel = bgRead( bgStraight( c ), plate.rgb, bgGain( gainTexture, gainLevel ) ).x;
+    return max( pixel * step( 1e-3, plate.a ), smoothstep( 0.5, 0.75, plate.a ) );
+}
+
 // The person mask, 0..1, of the input colour c (premultiplied) read at a point.
 float maskOf( vec4 c )
 {
     if( Scope < 0.5 )
         return 1.0;                     // full frame: everyone is "person"
+    if( int( Mask_Source + 0.5 ) == 2 )
+        return backgroundMaskOf( c, fxMaskUV.x < 0.0 ? i_uv / maxUV : fxMaskUV );
     if( int( Mask_Source + 0.5 ) == 1 )
     {
         vec3 s = c.a > 1e-4 ? c.rgb / c.a : vec3( 0.0 );
@@ -257,7 +277,9 @@ float maskOf( vec4 c )
 // Full-resolution person mask at p, 0..1.
 float maskAt( vec2 p )
 {
-    return Scope < 0.5 ? 1.0 : maskOf( srcPM( p ) );
+    if( Scope < 0.5 )
+        return 1.0;
+    return int( Mask_Source + 0.5 ) == 2 ? backgroundMaskOf( srcPM( p ), p ) : maskOf( srcPM( p ) );
 }
 
 // ---- lighting, gradients, colour helpers -----------------------------------------

@@ -29,6 +29,7 @@ void main()
     }
 #endif
 
+    fxMaskUV = fxUV / maxUV;
     fxMainVor();
 
 #if FX_MAKE_3D
@@ -57,4 +58,8 @@ void main()
     // reveal's mix), and the effect's own colour may be off: what leaves the main pass is
     // always valid premultiplied.
     fragColor = safePM( fragColor );
+
+    // The performer mask itself, white premultiplied by it, for setting the source up.
+    if( Show_Mask )
+        fragColor = vec4( maskAt( uv0 ) );
 }

@@ -2,6 +2,7 @@
 
 #include "fxbase/core/FrameworkParams.h"
 #include "fxbase/core/ShaderAssembly.h"
+#include "fxbase/passes/BackgroundConstants.h"
 #include "fxbase/passes/EffectProgramUniforms.h"
 #include "shaders/FxShaders.h"
 
@@ -57,8 +58,8 @@ std::string FXBase::PreludeText()
 {
     // The luma weights every pass shares, the common section, then the looks the wrapper
     // uses, then the brand kit.
-    return std::string(fxshaders::luma_weights) + fxshaders::prelude + fxshaders::prelude_looks +
-           fxshaders::prelude_brand;
+    return std::string(fxshaders::luma_weights) + BackgroundGlslPiece() + fxshaders::prelude +
+           fxshaders::prelude_looks + fxshaders::prelude_brand;
 }
 
 void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMaterialRow, int defaultScope)
@@ -152,6 +153,7 @@ void FXBase::Clean()
     restingUniforms.Clear();
     fields.Release();
     temporal.Release();
+    plates.Release();
     scaledOutput.Release();
     memory.Release();
     debris.Release();

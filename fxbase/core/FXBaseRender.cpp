@@ -261,6 +261,11 @@ void FXBase::RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec
     in.revealField =
         config.motionParamsPresent && temporal.reveal.IsComplete() ? temporal.reveal.Current().GetTextureID() : 0;
     in.beatClock = pipeline.barClock.Update(GetBarPhase());
+    if (fx::BackgroundSelected(ReadParam(fxparam::kMaskSource)) && plates.Exists()) {
+        in.plate = plates.plate.Current().GetTextureID();
+        in.gain = plates.gain.GetTextureID();
+        in.gainLevel = plates.GainLevel();
+    }
 
     // An intermediate target is bound only for the draw, cleared first.
     const ffglex::FFGLFBO* intermediate = target == fx::MainPassTarget::Fx             ? &debris.Fx()

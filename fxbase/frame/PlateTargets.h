@@ -20,9 +20,9 @@ int LastMipLevel(int side);
 
 class PlateTargets {
 public:
-    TargetPair plate;       // rgb: the plate, 16-bit steps
-    ffglex::FFGLFBO matte;  // r: foreground 0 or 1, g: brightness ratio to the plate (RGBA32F)
-    ffglex::FFGLFBO gain;   // mipmapped RGBA32F at GainTargetSide
+    TargetPair plate;      // rgb: the plate, 16-bit steps
+    ffglex::FFGLFBO matte; // r: foreground 0 or 1, g: brightness ratio to the plate (RGBA32F)
+    ffglex::FFGLFBO gain;  // mipmapped RGBA32F at GainTargetSide
 
     // Makes the group at `size` when it is missing or another size (the matte then starts
     // empty); Missing when a target cannot be made (nothing is kept).

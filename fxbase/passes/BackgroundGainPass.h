@@ -14,8 +14,8 @@
 namespace fx {
 
 enum class BackgroundGainUniform { InputTexture, MaxUV, PlateTexture, MatteTexture, FieldSize, Count };
-inline constexpr auto kBackgroundGainUniforms = fx::UniformNames<BackgroundGainUniform>(
-    "inputTexture", "maxUV", "plateTexture", "matteTexture", "fieldSize");
+inline constexpr auto kBackgroundGainUniforms =
+    fx::UniformNames<BackgroundGainUniform>("inputTexture", "maxUV", "plateTexture", "matteTexture", "fieldSize");
 
 namespace backgroundunit {
 constexpr GLuint kInput = 0;

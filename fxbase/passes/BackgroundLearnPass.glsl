@@ -3,6 +3,7 @@
 // the step, the others in proportion (fx::StepPlate). The full step where the matte reads
 // background inside the full-rate band, the slow step elsewhere, so that a shadow is not
 // learned. On the frame that makes or captures the plate, this frame's colour becomes it.
+// Alpha carries this frame's matte, for the full-resolution mask of the main pass.
 // Follows luma_weights, picture_read and the background piece.
 
 uniform sampler2D inputTexture;
@@ -34,7 +35,7 @@ void main()
     ivec2 t = ivec2(gl_FragCoord.xy);
     vec3 c = bgStraight(pictureAt(inputTexture, maxUV, (vec2(t) + 0.5) / fieldSize));
     if (takeFrame) {
-        fragColor = vec4(floor(clamp(c, 0.0, 1.0) * kPlateUnits + 0.5) / kPlateUnits, 1.0);
+        fragColor = vec4(floor(clamp(c, 0.0, 1.0) * kPlateUnits + 0.5) / kPlateUnits, 0.0);
         return;
     }
     vec3 plateUnits = floor(texelFetch(plateTexture, t, 0).rgb * kPlateUnits + 0.5);
@@ -50,5 +51,5 @@ void main()
         stepped = vec3(stepChannel(plateUnits.r, target.r, share.r), stepChannel(plateUnits.g, target.g, share.g),
                        stepChannel(plateUnits.b, target.b, share.b));
     }
-    fragColor = vec4(stepped / kPlateUnits, 1.0);
+    fragColor = vec4(stepped / kPlateUnits, matte.r);
 }

@@ -23,9 +23,9 @@ enum class BackgroundLearnUniform {
     TakeFrame,
     Count
 };
-inline constexpr auto kBackgroundLearnUniforms = fx::UniformNames<BackgroundLearnUniform>(
-    "inputTexture", "maxUV", "plateTexture", "matteTexture", "gainTexture", "gainLevel", "fieldSize", "fullStep",
-    "slowStep", "dither", "takeFrame");
+inline constexpr auto kBackgroundLearnUniforms =
+    fx::UniformNames<BackgroundLearnUniform>("inputTexture", "maxUV", "plateTexture", "matteTexture", "gainTexture",
+                                             "gainLevel", "fieldSize", "fullStep", "slowStep", "dither", "takeFrame");
 
 struct BackgroundLearnInputs {
     GLuint inputTexture = 0;

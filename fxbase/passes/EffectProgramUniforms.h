@@ -32,12 +32,15 @@ enum class EffectUniform {
     EchoTex3,
     EchoAge,
     EchoCount,
+    PlateTexture,
+    GainTexture,
+    GainLevel,
     Count
 };
 inline constexpr auto kEffectUniforms = fx::UniformNames<EffectUniform>(
     "inputTexture", "maxUV", "fieldTexel", "resolution", "maskField", "beatClock", "motionField", "physField",
     "revealField", "preTex", "preTexel", "stateTex", "stateTexel", "stateDt", "stateIter", "echoTex0", "echoTex1",
-    "echoTex2", "echoTex3", "echoAge", "echoCount");
+    "echoTex2", "echoTex3", "echoAge", "echoCount", "plateTexture", "gainTexture", "gainLevel");
 
 // The echo sampler of `slot`, 0 (newest) .. 3.
 inline EffectUniform EchoSampler(int slot)
@@ -49,10 +52,12 @@ inline EffectUniform EchoSampler(int slot)
 namespace mainunit {
 constexpr GLuint kInput = 0;
 constexpr GLuint kMaskField = 1;
+constexpr GLuint kPlate = 2;
 constexpr GLuint kMotionField = 3;
 constexpr GLuint kPre = 4;
 constexpr GLuint kPhysField = 5;
 constexpr GLuint kRevealField = 6;
+constexpr GLuint kGain = 7;
 constexpr GLuint kState = 8;
 constexpr GLuint kEcho0 = 9;
 } // namespace mainunit

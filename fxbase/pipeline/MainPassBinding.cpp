@@ -16,6 +16,9 @@ MainPassBinding::MainPassBinding(const fx::UniformLocations& uniforms_, const Ma
     Bind(EffectUniform::MotionField, mainunit::kMotionField, in.motionField);
     Bind(EffectUniform::PhysField, mainunit::kPhysField, in.physField);
     Bind(EffectUniform::RevealField, mainunit::kRevealField, in.revealField);
+    Bind(EffectUniform::PlateTexture, mainunit::kPlate, in.plate);
+    Bind(EffectUniform::GainTexture, mainunit::kGain, in.gain);
+    uniforms.Set(EffectUniform::GainLevel, in.gainLevel);
     // Samplers of passes that are off still point at units of their own, never at the
     // input's unit 0: they read an empty unit.
     uniforms.Set(EffectUniform::PreTex, int(mainunit::kPre));

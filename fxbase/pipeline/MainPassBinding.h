@@ -23,6 +23,9 @@ struct MainPassInputs {
     GLuint motionField = 0; // 0: not bound
     GLuint physField = 0;
     GLuint revealField = 0; // 0: not bound
+    GLuint plate = 0;       // "Background" only; 0: not bound
+    GLuint gain = 0;
+    int gainLevel = 0;
     // Size of the intermediate target the pass draws into; the kit's viewport size stands
     // when it draws into the host framebuffer.
     std::optional<fx::Size> targetResolution;
