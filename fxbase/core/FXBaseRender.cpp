@@ -130,10 +130,8 @@ GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size f
     const Ensured ensured = plates.Ensure(fieldSize);
     if (ensured == Ensured::Missing)
         return 0;
-    if (ensured == Ensured::Made) {
+    if (ensured == Ensured::Made)
         pipeline.plate.Reset();
-        pipeline.guard = {};
-    }
     // The step of the frame before: this frame's is known only after the mask passes.
     const float dt = pipeline.frameStep.dt;
     const float memorySeconds = fx::PlateMemorySeconds(ReadParam(fxparam::kPlateMemory));
@@ -141,10 +139,10 @@ GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size f
     in.inputTexture = inputTexture;
     in.maxUV = maxUV;
     in.frame = fx::AdvancePlate(pipeline.plate, memorySeconds, dt, captured);
-    in.relearn = fx::Relearning(pipeline.guard);
+    in.dt = dt;
     RunBackgroundPasses(in,
-                        {Program(FrameworkProgram::BackgroundGain), Program(FrameworkProgram::BackgroundClassify),
-                         Program(FrameworkProgram::BackgroundLearn)},
+                        {Program(FrameworkProgram::BackgroundGain), Program(FrameworkProgram::BackgroundGuard),
+                         Program(FrameworkProgram::BackgroundClassify), Program(FrameworkProgram::BackgroundLearn)},
                         quad, plates);
     return plates.matte.GetTextureID();
 }

@@ -35,9 +35,9 @@ struct PipelineState {
 
     fx::BarClock barClock;
 
-    // The "Background" mask source's plate: made on the first frame it is selected.
+    // The "Background" mask source's plate: made on the first frame it is selected. Its
+    // guard's state lives on the GPU beside the gain (PlateTargets).
     PlateSchedule plate;
-    GuardState guard;
 
     // Particle clock and debris frame counter; only debris frames advance them.
     DebrisClock debrisClock;
@@ -51,7 +51,6 @@ struct PipelineState {
         lastEchoTime.reset();
         lastStateTime.reset();
         plate.Reset();
-        guard = {};
     }
 };
 

@@ -38,12 +38,13 @@ bool PlateTargets::Create(fx::Size newSize)
     const int side = GainTargetSide(newSize);
     const bool created = plate.Create(newSize.width, newSize.height, GL_RGBA16) &&
                          matte.Initialise(newSize.width, newSize.height, GL_RGBA32F) &&
-                         gain.Initialise(side, side, GL_RGBA32F);
+                         gain.Initialise(side, side, GL_RGBA32F) && guard.Create(1, 1, GL_RGBA32F);
     if (!created) {
         Release();
         return false;
     }
     matte.ClearToTransparent();
+    guard.ClearToTransparent();
     {
         // The chain is allocated once here; each frame only regenerates it.
         ffglex::ScopedTextureBinding binding(gain.GetTextureID());
@@ -61,6 +62,7 @@ void PlateTargets::Release()
     plate.Release();
     matte.Release();
     gain.Release();
+    guard.Release();
 }
 
 } // namespace fx

@@ -23,13 +23,14 @@ public:
     TargetPair plate;      // rgb: the plate, 16-bit steps
     ffglex::FFGLFBO matte; // r: foreground 0 or 1, g: brightness ratio to the plate (RGBA32F)
     ffglex::FFGLFBO gain;  // mipmapped RGBA32F at GainTargetSide
+    TargetPair guard;      // 1 x 1 RGBA32F: r crowded seconds, g relearning left (fx::GuardState)
 
     // Makes the group at `size` when it is missing or another size (the matte then starts
     // empty); Missing when a target cannot be made (nothing is kept).
     [[nodiscard]] Ensured Ensure(fx::Size size);
     void Release();
     fx::Size Size() const { return size; }
-    bool Exists() const { return plate.IsComplete() && matte.IsReady() && gain.IsReady(); }
+    bool Exists() const { return plate.IsComplete() && matte.IsReady() && gain.IsReady() && guard.IsComplete(); }
     int GainLevel() const { return LastMipLevel(gain.GetWidth()); }
 
 private:

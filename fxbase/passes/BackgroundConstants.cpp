@@ -27,6 +27,9 @@ std::string BuildPiece()
     constant("kGainMax", kGainMax);
     constant("kPlateUnits", kPlateUnits);
     constant("kBoxShare", kBoxShare);
+    constant("kGuardShare", kGuardShare);
+    constant("kGuardSeconds", kGuardSeconds);
+    constant("kRelearnSeconds", kRelearnSeconds);
     text << "const int kBoxRadius = " << kBoxRadius << ";\n";
     text << R"(
 // The gain from the 1 x 1 level of the gain target: means of the weighted luma of the frame

@@ -22,6 +22,7 @@ constexpr GLuint kInput = 0;
 constexpr GLuint kPlate = 1;
 constexpr GLuint kMatte = 2;
 constexpr GLuint kGain = 3;
+constexpr GLuint kGuard = 4;
 } // namespace backgroundunit
 
 struct BackgroundGainInputs {

@@ -13,6 +13,9 @@ void RunBackgroundLearnPass(const BackgroundLearnInputs& in, const fx::PassProgr
         pass.BindTexture(BackgroundLearnUniform::PlateTexture, backgroundunit::kPlate, plate.Current().GetTextureID());
         pass.BindTexture(BackgroundLearnUniform::MatteTexture, backgroundunit::kMatte, in.matte);
         pass.BindTexture(BackgroundLearnUniform::GainTexture, backgroundunit::kGain, in.gain);
+        pass.BindTexture(BackgroundLearnUniform::GuardTexture, backgroundunit::kGuard, in.guard);
+        program.Set(BackgroundLearnUniform::RelearnFullStep, in.relearn.full);
+        program.Set(BackgroundLearnUniform::RelearnSlowStep, in.relearn.slow);
         program.Set(BackgroundLearnUniform::MaxUV, in.maxUV.x, in.maxUV.y);
         program.Set(BackgroundLearnUniform::GainLevel, in.gainLevel);
         program.Set(BackgroundLearnUniform::FieldSize, float(in.field.width), float(in.field.height));

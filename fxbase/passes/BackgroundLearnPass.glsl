@@ -15,6 +15,9 @@ uniform int gainLevel;
 uniform vec2 fieldSize;
 uniform float fullStep;
 uniform float slowStep;
+uniform sampler2D guardTexture; // g > 0: the guard relearns, at the relearning steps
+uniform float relearnFullStep;
+uniform float relearnSlowStep;
 uniform float dither;
 uniform bool takeFrame; // make or capture: the plate becomes this frame
 
@@ -41,7 +44,8 @@ void main()
     vec3 plateUnits = floor(texelFetch(plateTexture, t, 0).rgb * kPlateUnits + 0.5);
     vec2 matte = texelFetch(matteTexture, t, 0).rg;
     bool full = matte.r < 0.5 && matte.g > kFullRateBandLow && matte.g < kFullRateBandHigh;
-    float stepSize = full ? fullStep : slowStep;
+    bool relearning = texelFetch(guardTexture, ivec2(0), 0).g > 0.0;
+    float stepSize = relearning ? (full ? relearnFullStep : relearnSlowStep) : (full ? fullStep : slowStep);
     vec3 target = clamp(c / bgGain(gainTexture, gainLevel), 0.0, 1.0);
     vec3 distance = abs(target - plateUnits / kPlateUnits);
     float largest = max(distance.r, max(distance.g, distance.b));

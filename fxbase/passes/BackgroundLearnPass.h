@@ -21,11 +21,14 @@ enum class BackgroundLearnUniform {
     SlowStep,
     Dither,
     TakeFrame,
+    GuardTexture,
+    RelearnFullStep,
+    RelearnSlowStep,
     Count
 };
-inline constexpr auto kBackgroundLearnUniforms =
-    fx::UniformNames<BackgroundLearnUniform>("inputTexture", "maxUV", "plateTexture", "matteTexture", "gainTexture",
-                                             "gainLevel", "fieldSize", "fullStep", "slowStep", "dither", "takeFrame");
+inline constexpr auto kBackgroundLearnUniforms = fx::UniformNames<BackgroundLearnUniform>(
+    "inputTexture", "maxUV", "plateTexture", "matteTexture", "gainTexture", "gainLevel", "fieldSize", "fullStep",
+    "slowStep", "dither", "takeFrame", "guardTexture", "relearnFullStep", "relearnSlowStep");
 
 struct BackgroundLearnInputs {
     GLuint inputTexture = 0;
@@ -35,6 +38,8 @@ struct BackgroundLearnInputs {
     int gainLevel = 0;
     fx::Size field;
     PlateSteps steps;
+    PlateSteps relearn; // while the guard's state says so
+    GLuint guard = 0;   // the guard's current state
     float dither = 0.0f;
     bool takeFrame = false;
 };

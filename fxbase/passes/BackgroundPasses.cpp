@@ -2,6 +2,7 @@
 
 #include "fxbase/passes/BackgroundClassifyPass.h"
 #include "fxbase/passes/BackgroundGainPass.h"
+#include "fxbase/passes/BackgroundGuardPass.h"
 #include "fxbase/passes/BackgroundLearnPass.h"
 
 namespace fx {
@@ -21,6 +22,7 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     learn.takeFrame = in.frame.make || in.frame.capture;
     if (learn.takeFrame) {
         targets.matte.ClearToTransparent();
+        targets.guard.ClearToTransparent();
         RunBackgroundLearnPass(learn, programs.learn, quad, targets.plate);
         return;
     }
@@ -33,6 +35,12 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     gain.field = field;
     RunBackgroundGainPass(gain, programs.gain, quad, targets.gain);
 
+    BackgroundGuardInputs guard;
+    guard.gain = learn.gain;
+    guard.gainLevel = learn.gainLevel;
+    guard.dt = in.dt;
+    RunBackgroundGuardPass(guard, programs.guard, quad, targets.guard);
+
     BackgroundClassifyInputs classify;
     classify.inputTexture = in.inputTexture;
     classify.maxUV = in.maxUV;
@@ -42,7 +50,9 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     classify.field = field;
     RunBackgroundClassifyPass(classify, programs.classify, quad, targets.matte);
 
-    learn.steps = in.relearn ? in.frame.relearn : in.frame.steps;
+    learn.steps = in.frame.steps;
+    learn.relearn = in.frame.relearn;
+    learn.guard = targets.guard.Current().GetTextureID();
     RunBackgroundLearnPass(learn, programs.learn, quad, targets.plate);
 }
 

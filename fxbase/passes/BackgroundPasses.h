@@ -1,5 +1,5 @@
 // The passes of the "Background" mask source in their order, at field size: gain (and its
-// mipmap chain), classify, learn. On the frame that makes or captures the plate only the
+// mipmap chain), guard (one texel), classify, learn. On the frame that makes or captures the plate only the
 // learn pass runs, taking the frame as the plate, and the matte starts empty.
 #pragma once
 
@@ -16,6 +16,7 @@ namespace fx {
 
 struct BackgroundPrograms {
     const fx::PassProgram& gain;
+    const fx::PassProgram& guard;
     const fx::PassProgram& classify;
     const fx::PassProgram& learn;
 };
@@ -23,8 +24,8 @@ struct BackgroundPrograms {
 struct BackgroundFrameInputs {
     GLuint inputTexture = 0;
     fx::Vec2f maxUV;
-    PlateFrame frame;     // from fx::AdvancePlate
-    bool relearn = false; // the guard asks for the relearning steps
+    PlateFrame frame; // from fx::AdvancePlate
+    float dt = 0.0f;  // the frame step the guard counts in
 };
 
 // Leaves this frame's matte in `targets.matte` (r) and the stepped plate in the pair's

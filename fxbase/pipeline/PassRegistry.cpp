@@ -7,6 +7,7 @@
 #include "fxbase/passes/BackgroundClassifyPass.h"
 #include "fxbase/passes/BackgroundConstants.h"
 #include "fxbase/passes/BackgroundGainPass.h"
+#include "fxbase/passes/BackgroundGuardPass.h"
 #include "fxbase/passes/BackgroundLearnPass.h"
 #include "fxbase/passes/BlurPass.h"
 #include "fxbase/passes/CopyPass.h"
@@ -100,6 +101,13 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
           {luma, picture, background},
           passshaders::BackgroundGainPass,
           kBackgroundGainUniforms},
+         Always},
+        {P::BackgroundGuard,
+         {"background guard",
+          VertexStage::Pass,
+          {luma, picture, background},
+          passshaders::BackgroundGuardPass,
+          kBackgroundGuardUniforms},
          Always},
         {P::BackgroundClassify,
          {"background classify",

@@ -41,6 +41,7 @@ enum class FrameworkProgram : int {
     Reveal,
     Copy,
     BackgroundGain,
+    BackgroundGuard,
     BackgroundClassify,
     BackgroundLearn,
     Count

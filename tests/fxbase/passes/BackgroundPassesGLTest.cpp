@@ -82,6 +82,7 @@ protected:
             return;
         ASSERT_TRUE(quad.Initialise());
         ASSERT_TRUE(gain.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundGain).text));
+        ASSERT_TRUE(guard.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundGuard).text));
         ASSERT_TRUE(classify.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundClassify).text));
         ASSERT_TRUE(learn.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundLearn).text));
         ASSERT_EQ(targets.Ensure({kWidth, kHeight}), Ensured::Made);
@@ -91,6 +92,7 @@ protected:
     {
         targets.Release();
         gain.Release();
+        guard.Release();
         classify.Release();
         learn.Release();
         quad.Release();
@@ -107,7 +109,8 @@ protected:
         in.inputTexture = input.Id();
         in.maxUV = {1.0f, 1.0f};
         in.frame = AdvancePlate(schedule, kMemory, kDt, capture);
-        RunBackgroundPasses(in, {gain, classify, learn}, quad, targets);
+        in.dt = kDt;
+        RunBackgroundPasses(in, {gain, guard, classify, learn}, quad, targets);
     }
 
     float GpuGain() const
@@ -169,7 +172,7 @@ protected:
     }
 
     ffglex::FFGLScreenQuad quad;
-    fx::PassProgram gain, classify, learn;
+    fx::PassProgram gain, guard, classify, learn;
     PlateTargets targets;
     ffglhost::Texture2D input;
     PlateSchedule schedule;
@@ -233,6 +236,20 @@ TEST_F(BackgroundPassesTest, APerformerOfAnotherColourIsForegroundAndLearnedSlow
     const std::vector<uint8_t> mask = RunAndCompare(30, kSteady, performer);
     EXPECT_EQ(Share(mask, 7, 11, 4, 12), 1.0f);
     EXPECT_EQ(Share(mask, 14, kWidth, 0, kHeight), 0.0f);
+}
+
+TEST_F(BackgroundPassesTest, AfterACutTheGuardRelearnsTheNewStage)
+{
+    // From frame 3 on, another stage: every texel differs in colour, far beyond the band.
+    const Patch cut = [](int x, int y, int index, bgref::Rgb& c) {
+        if (index < 3)
+            return false;
+        c = {0.2f + 0.05f * float((x + y) % 4), 0.6f, 0.7f - 0.1f * float(y % 2)};
+        return true;
+    };
+    // 1.2 s: the guard fires after kGuardSeconds crowded, then relearns at the warm-up rate.
+    const std::vector<uint8_t> mask = RunAndCompare(72, kSteady, cut);
+    EXPECT_LE(Share(mask, 0, kWidth, 0, kHeight), 0.01f);
 }
 
 TEST_F(BackgroundPassesTest, CaptureTakesTheFrameAsThePlate)
