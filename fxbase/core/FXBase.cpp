@@ -135,10 +135,12 @@ FFResult FXBase::Init()
         return FF_FAIL;
     // The kit has linked the main program before Init.
     mainUniforms.Resolve(shader, kEffectUniforms);
+    mainUniforms.SetSamplers(kEffectSamplers);
     if (!config.lookSwitches.empty()) {
         if (!restingMain.Compile(GetVertexText(), GetMainFragmentText(config.lookSwitches), "main, looks at rest"))
             return FF_FAIL;
         restingUniforms.Resolve(restingMain, kEffectUniforms);
+        restingUniforms.SetSamplers(kEffectSamplers);
     }
     return FF_SUCCESS;
 }

@@ -8,7 +8,7 @@ void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const
                  const ffglex::FFGLFBO& target)
 {
     OffscreenPass pass(target, program);
-    pass.BindTexture(MaskUniform::InputTexture, 0, in.inputTexture);
+    pass.BindTexture(maskunit::kInput, in.inputTexture);
     program.Set(MaskUniform::MaxUV, in.maxUV.x, in.maxUV.y);
     program.Set(MaskUniform::FieldTexel, in.fieldTexel.x, in.fieldTexel.y);
     program.Set(MaskUniform::MaskMode, in.maskMode);

@@ -16,6 +16,12 @@ namespace fx {
 enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, Count };
 inline constexpr auto kMaskUniforms =
     fx::UniformNames<MaskUniform>("inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey");
+// Texture units of the pass's samplers, set once after linking.
+namespace maskunit {
+inline constexpr GLuint kInput = 0;
+} // namespace maskunit
+inline constexpr std::array<fx::SamplerUnit, 1> kMaskSamplers = {
+    fx::Sampler(MaskUniform::InputTexture, maskunit::kInput)};
 
 struct MaskPassInputs {
     GLuint inputTexture = 0; // the stabilised input when it ran this frame

@@ -55,20 +55,34 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
     const char* const window = passshaders::PhysicsWindow; // the physics window's reach
     // Built on first use: the texts are constants of other translation units.
     static const std::array<FrameworkProgramRow, kFrameworkProgramCount> rows = {{
-        {P::Mask, {"mask", VertexStage::Pass, {luma, picture}, passshaders::MaskPass, kMaskUniforms}, Always},
-        {P::Blur, {"blur", VertexStage::Pass, {}, passshaders::BlurPass, kBlurUniforms}, Always},
+        {P::Mask,
+         {"mask", VertexStage::Pass, {luma, picture}, passshaders::MaskPass, kMaskUniforms, kMaskSamplers},
+         Always},
+        {P::Blur, {"blur", VertexStage::Pass, {}, passshaders::BlurPass, kBlurUniforms, kBlurSamplers}, Always},
         {P::Motion,
-         {"motion", VertexStage::Pass, {luma, picture}, passshaders::MotionPass, kMotionUniforms},
+         {"motion", VertexStage::Pass, {luma, picture}, passshaders::MotionPass, kMotionUniforms, kMotionSamplers},
          MotionFieldOn},
-        {P::State, {"state", VertexStage::MainPass, {}, nullptr, kEffectUniforms}, StateOn},
-        {P::Pre, {"pre", VertexStage::MainPass, {}, nullptr, kEffectUniforms}, PreOn},
+        {P::State, {"state", VertexStage::MainPass, {}, nullptr, kEffectUniforms, kEffectSamplers}, StateOn},
+        {P::Pre, {"pre", VertexStage::MainPass, {}, nullptr, kEffectUniforms, kEffectSamplers}, PreOn},
         {P::EchoCopy,
-         {"echo copy", VertexStage::Pass, {picture}, passshaders::EchoCapturePass, kEchoCaptureUniforms},
+         {"echo copy",
+          VertexStage::Pass,
+          {picture},
+          passshaders::EchoCapturePass,
+          kEchoCaptureUniforms,
+          kEchoCaptureSamplers},
          EchoOn},
         {P::PhysicsQuiet,
-         {"physics quiet blocks", VertexStage::Pass, {window}, passshaders::PhysicsQuietPass, kPhysicsQuietUniforms},
+         {"physics quiet blocks",
+          VertexStage::Pass,
+          {window},
+          passshaders::PhysicsQuietPass,
+          kPhysicsQuietUniforms,
+          kPhysicsQuietSamplers},
          Always},
-        {P::Physics, {"physics", VertexStage::Pass, {window}, passshaders::PhysicsPass, kPhysicsUniforms}, Always},
+        {P::Physics,
+         {"physics", VertexStage::Pass, {window}, passshaders::PhysicsPass, kPhysicsUniforms, kPhysicsSamplers},
+         Always},
         {P::DebrisSimulation, DebrisSimulationProgram(), Always},
         {P::DebrisRenderFragment, DebrisRenderProgram(0), Always},
         {P::DebrisRenderPolygon, DebrisRenderProgram(1), Always},
@@ -82,13 +96,25 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
         {P::AtlasCapture, AtlasCaptureProgram(), Always},
         {P::DebrisCull, DebrisCullProgram(), Always},
         {P::InputStabiliser,
-         {"input stabiliser", VertexStage::Pass, {}, passshaders::InputStabiliserPass, kInputStabiliserUniforms},
+         {"input stabiliser",
+          VertexStage::Pass,
+          {},
+          passshaders::InputStabiliserPass,
+          kInputStabiliserUniforms,
+          kInputStabiliserSamplers},
          Always},
         {P::Smoothing,
-         {"smoothing", VertexStage::Pass, {}, passshaders::MaskSmoothingPass, kMaskSmoothingUniforms},
+         {"smoothing",
+          VertexStage::Pass,
+          {},
+          passshaders::MaskSmoothingPass,
+          kMaskSmoothingUniforms,
+          kMaskSmoothingSamplers},
          Always},
-        {P::Reveal, {"reveal", VertexStage::Pass, {luma}, passshaders::RevealPass, kRevealUniforms}, Always},
-        {P::Copy, {"copy", VertexStage::Pass, {}, passshaders::CopyPass, kCopyUniforms}, Always},
+        {P::Reveal,
+         {"reveal", VertexStage::Pass, {luma}, passshaders::RevealPass, kRevealUniforms, kRevealSamplers},
+         Always},
+        {P::Copy, {"copy", VertexStage::Pass, {}, passshaders::CopyPass, kCopyUniforms, kCopySamplers}, Always},
     }};
     return rows;
 }
@@ -113,7 +139,8 @@ bool CompileInOrder(const std::vector<ProgramSource>& sources, FrameworkProgramS
         if (source.fragmentText.empty())
             continue;
         const fx::PassProgramText& row = FrameworkProgramRowOf(source.program).text;
-        if (!programs[size_t(source.program)].Compile(source.vertexText, source.fragmentText, row.uniforms, row.name))
+        if (!programs[size_t(source.program)].Compile(source.vertexText, source.fragmentText, row.uniforms, row.name,
+                                                      row.samplers))
             return false;
     }
     return true;
