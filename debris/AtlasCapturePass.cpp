@@ -25,8 +25,8 @@ const fx::PassProgramText& AtlasCaptureProgram()
 {
     static const fx::PassProgramText text{"atlas capture",
                                           fx::VertexStage::Pass,
-                                          {DebrisGlslConstants(), debrisshaders::DebrisShared},
-                                          debrisshaders::AtlasCapturePass,
+                                          {DebrisGlslConstants(), debris_glsl::DebrisShared},
+                                          debris_glsl::AtlasCapturePass,
                                           kAtlasCaptureUniforms,
                                           kAtlasCaptureSamplers};
     return text;

@@ -30,13 +30,12 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
 
 const fx::PassProgramText& DebrisCullProgram()
 {
-    static const fx::PassProgramText text{
-        "debris culling",
-        fx::VertexStage::Pass,
-        {DebrisGlslConstants(), debrisshaders::DebrisShared, debrisshaders::DebrisReach},
-        debrisshaders::DebrisCullPass,
-        kDebrisCullUniforms,
-        kDebrisCullSamplers};
+    static const fx::PassProgramText text{"debris culling",
+                                          fx::VertexStage::Pass,
+                                          {DebrisGlslConstants(), debris_glsl::DebrisShared, debris_glsl::DebrisReach},
+                                          debris_glsl::DebrisCullPass,
+                                          kDebrisCullUniforms,
+                                          kDebrisCullSamplers};
     return text;
 }
 

@@ -68,8 +68,8 @@ const fx::PassProgramText& DebrisRenderProgram(int variant)
             built[v] = {
                 names[v].c_str(),
                 fx::VertexStage::Pass,
-                {DebrisGlslConstants(), debrisshaders::DebrisShared, debrisshaders::DebrisReach, shapeLines[v].c_str()},
-                debrisshaders::DebrisRenderPass,
+                {DebrisGlslConstants(), debris_glsl::DebrisShared, debris_glsl::DebrisReach, shapeLines[v].c_str()},
+                debris_glsl::DebrisRenderPass,
                 kDebrisRenderUniforms,
                 kDebrisRenderSamplers};
         }

@@ -69,8 +69,8 @@ const fx::PassProgramText& DebrisSimulationProgram()
 {
     static const fx::PassProgramText text{"debris simulation",
                                           fx::VertexStage::Pass,
-                                          {DebrisGlslConstants(), debrisshaders::DebrisShared},
-                                          debrisshaders::DebrisSimulationPass,
+                                          {DebrisGlslConstants(), debris_glsl::DebrisShared},
+                                          debris_glsl::DebrisSimulationPass,
                                           kDebrisSimulationUniforms,
                                           kDebrisSimulationSamplers};
     return text;

@@ -43,7 +43,7 @@ std::string FragmentText(const PassProgramText& text)
 
 const char* PassVertexText()
 {
-    return fxpassshaders::PassVertex;
+    return fxpass_glsl::PassVertex;
 }
 
 bool PassProgram::Compile(const std::string& vertexText, const std::string& fragmentText, UniformList list,

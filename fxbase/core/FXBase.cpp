@@ -57,8 +57,8 @@ std::string FXBase::PreludeText()
 {
     // The luma weights every pass shares, the common section, then the looks the wrapper
     // uses, then the brand kit.
-    return std::string(fxshaders::luma_weights) + fxshaders::prelude + fxshaders::prelude_looks +
-           fxshaders::prelude_brand;
+    return std::string(shaders_glsl::luma_weights) + shaders_glsl::prelude + shaders_glsl::prelude_looks +
+           shaders_glsl::prelude_brand;
 }
 
 void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMaterialRow, int defaultScope)
@@ -83,9 +83,9 @@ void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMater
     in.brandingEnabled = config.brandingEnabled;
     in.prePassEnabled = config.preEnabled;
     in.statePassEnabled = config.stateEnabled;
-    in.guardText = fxshaders::guards;
+    in.guardText = shaders_glsl::guards;
     in.preludeText = PreludeText();
-    in.wrapperText = fxshaders::wrapper;
+    in.wrapperText = shaders_glsl::wrapper;
     SetFragmentShader(fx::MainPassText(in));
     prePassText = fx::PrePassText(in);
     statePassText = fx::StatePassText(in);

@@ -50,17 +50,22 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
     using fx::VertexStage;
     using P = FrameworkProgram;
     // The shared GLSL pieces (shaders/); debris rows bring their own.
-    const char* const luma = fxshaders::luma_weights;
-    const char* const picture = fxshaders::picture_read;
-    const char* const window = passshaders::PhysicsWindow; // the physics window's reach
+    const char* const luma = shaders_glsl::luma_weights;
+    const char* const picture = shaders_glsl::picture_read;
+    const char* const window = fxbase_passes_glsl::PhysicsWindow; // the physics window's reach
     // Built on first use: the texts are constants of other translation units.
     static const std::array<FrameworkProgramRow, kFrameworkProgramCount> rows = {{
         {P::Mask,
-         {"mask", VertexStage::Pass, {luma, picture}, passshaders::MaskPass, kMaskUniforms, kMaskSamplers},
+         {"mask", VertexStage::Pass, {luma, picture}, fxbase_passes_glsl::MaskPass, kMaskUniforms, kMaskSamplers},
          Always},
-        {P::Blur, {"blur", VertexStage::Pass, {}, passshaders::BlurPass, kBlurUniforms, kBlurSamplers}, Always},
+        {P::Blur, {"blur", VertexStage::Pass, {}, fxbase_passes_glsl::BlurPass, kBlurUniforms, kBlurSamplers}, Always},
         {P::Motion,
-         {"motion", VertexStage::Pass, {luma, picture}, passshaders::MotionPass, kMotionUniforms, kMotionSamplers},
+         {"motion",
+          VertexStage::Pass,
+          {luma, picture},
+          fxbase_passes_glsl::MotionPass,
+          kMotionUniforms,
+          kMotionSamplers},
          MotionFieldOn},
         {P::State, {"state", VertexStage::MainPass, {}, nullptr, kEffectUniforms, kEffectSamplers}, StateOn},
         {P::Pre, {"pre", VertexStage::MainPass, {}, nullptr, kEffectUniforms, kEffectSamplers}, PreOn},
@@ -68,7 +73,7 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
          {"echo copy",
           VertexStage::Pass,
           {picture},
-          passshaders::EchoCapturePass,
+          fxbase_passes_glsl::EchoCapturePass,
           kEchoCaptureUniforms,
           kEchoCaptureSamplers},
          EchoOn},
@@ -76,12 +81,12 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
          {"physics quiet blocks",
           VertexStage::Pass,
           {window},
-          passshaders::PhysicsQuietPass,
+          fxbase_passes_glsl::PhysicsQuietPass,
           kPhysicsQuietUniforms,
           kPhysicsQuietSamplers},
          Always},
         {P::Physics,
-         {"physics", VertexStage::Pass, {window}, passshaders::PhysicsPass, kPhysicsUniforms, kPhysicsSamplers},
+         {"physics", VertexStage::Pass, {window}, fxbase_passes_glsl::PhysicsPass, kPhysicsUniforms, kPhysicsSamplers},
          Always},
         {P::DebrisSimulation, DebrisSimulationProgram(), Always},
         {P::DebrisRenderFragment, DebrisRenderProgram(0), Always},
@@ -99,7 +104,7 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
          {"input stabiliser",
           VertexStage::Pass,
           {},
-          passshaders::InputStabiliserPass,
+          fxbase_passes_glsl::InputStabiliserPass,
           kInputStabiliserUniforms,
           kInputStabiliserSamplers},
          Always},
@@ -107,14 +112,14 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
          {"smoothing",
           VertexStage::Pass,
           {},
-          passshaders::MaskSmoothingPass,
+          fxbase_passes_glsl::MaskSmoothingPass,
           kMaskSmoothingUniforms,
           kMaskSmoothingSamplers},
          Always},
         {P::Reveal,
-         {"reveal", VertexStage::Pass, {luma}, passshaders::RevealPass, kRevealUniforms, kRevealSamplers},
+         {"reveal", VertexStage::Pass, {luma}, fxbase_passes_glsl::RevealPass, kRevealUniforms, kRevealSamplers},
          Always},
-        {P::Copy, {"copy", VertexStage::Pass, {}, passshaders::CopyPass, kCopyUniforms, kCopySamplers}, Always},
+        {P::Copy, {"copy", VertexStage::Pass, {}, fxbase_passes_glsl::CopyPass, kCopyUniforms, kCopySamplers}, Always},
     }};
     return rows;
 }

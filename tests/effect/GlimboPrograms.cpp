@@ -20,11 +20,11 @@ std::string EffectProgram(const std::string& entry)
 {
     const ZEMA_Glimbo effect;
     fx::ShaderAssemblyInputs in;
-    in.effectSource = glimboshaders::glimbo;
+    in.effectSource = effect_glsl::glimbo;
     in.studio3D = effect.GetConfig().studio3D;
     in.motionParamsPresent = effect.GetConfig().motionParamsPresent;
     in.brandingEnabled = effect.GetConfig().brandingEnabled;
-    in.guardText = fxshaders::guards;
+    in.guardText = shaders_glsl::guards;
     in.preludeText = FXBase::PreludeText();
     in.wrapperText = entry;
     return effect.BuildFragmentText(fx::MainPassText(in));
