@@ -20,6 +20,7 @@
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/FrameTiming.h"
 #include "ffglhost/HeadlessContext.h"
+#include "ffglhost/NumberText.h"
 #include "ffglhost/PluginLibrary.h"
 #include "ffglhost/ProcessEnvironment.h"
 #include "ffglhost/Texture2D.h"
@@ -379,13 +380,6 @@ std::string Milliseconds(double value)
     return text;
 }
 
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 std::string Ratio(double value)
 {
     char text[32];
@@ -497,7 +491,7 @@ int Bench(const Verb& verb, const BenchOptions& options, ErrorOutput& errorOutpu
     heading = SizeText(size.width, size.height) + ", " + std::to_string(options.frames) + " frames after " +
               std::to_string(options.warmup) + " warm-up, glFinish after each frame (" +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")\ninput: " + InputText(options) + ", " +
-              Number(kFramesPerSecond) + " frames/s host clock\n";
+              ffglhost::NumberText(kFramesPerSecond) + " frames/s host clock\n";
 
     const BenchRun run{verb, options, size, errorOutput.StatusLine(), listener};
     std::vector<std::pair<std::string, std::vector<ParameterAssignment>>> plugins = {

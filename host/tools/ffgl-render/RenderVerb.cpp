@@ -19,6 +19,7 @@
 
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/HeadlessContext.h"
+#include "ffglhost/NumberText.h"
 #include "ffglhost/PixelReadBackQueue.h"
 #include "ffglhost/PluginInstance.h"
 #include "ffglhost/PluginLibrary.h"
@@ -48,13 +49,6 @@ float BarPhase(double seconds, double beatsPerMinute)
 {
     const double bars = seconds * beatsPerMinute / 60.0 / kBeatsPerBar;
     return static_cast<float>(bars - std::floor(bars));
-}
-
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
 }
 
 void Warn(const std::string& warning)
@@ -180,7 +174,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
         for (const ParameterSetting& setting : settings) {
             const float value = setting.ValueAt(along);
             if (instance->SetParameter(setting.index, value) != FF_SUCCESS)
-                return fail(WithLastLogLine("the plug-in refused " + setting.name + "=" + Number(value), library));
+                return fail(WithLastLogLine("the plug-in refused " + setting.name + "=" + ffglhost::NumberText(value),
+                                            library));
         }
 
         glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
