@@ -23,22 +23,28 @@ void FramePrefetch::Run(FrameSource& source, uint32_t frames)
 {
     for (uint32_t frame = 0; frame < frames; ++frame) {
         Item item;
-        const ffglhost::Status read = source.Next(frame, item.picture);
+        const ffglhost::Status read = source.Next(frame, item.frame.picture);
         if (!read)
             item.error = read.Error();
-        if (!m_queue.Push(std::move(item)) || !read)
+        const std::optional<std::string> ended = read ? source.EndedEarly() : std::nullopt;
+        if (ended) {
+            item.frame.picture.clear();
+            item.frame.endedEarly = *ended;
+        }
+        if (!m_queue.Push(std::move(item)) || !read || ended)
             return;
     }
 }
 
-ffglhost::Expected<std::vector<uint8_t>> FramePrefetch::Take()
+ffglhost::Expected<FramePrefetch::Frame> FramePrefetch::Take()
 {
+    using Result = ffglhost::Expected<Frame>;
     std::optional<Item> item = m_queue.Pop();
     if (!item)
-        return ffglhost::Expected<std::vector<uint8_t>>::Failure("the input has no more frames");
+        return Result::Failure("the input has no more frames");
     if (!item->error.empty())
-        return ffglhost::Expected<std::vector<uint8_t>>::Failure(item->error);
-    return ffglhost::Expected<std::vector<uint8_t>>::Success(std::move(item->picture));
+        return Result::Failure(item->error);
+    return Result::Success(std::move(item->frame));
 }
 
 } // namespace ffglrender

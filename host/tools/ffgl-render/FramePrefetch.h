@@ -19,12 +19,16 @@ public:
     FramePrefetch& operator=(const FramePrefetch&) = delete;
     ~FramePrefetch();
 
-    // The next frame's picture (see FrameSource::Next), or why there is none.
-    ffglhost::Expected<std::vector<uint8_t>> Take();
+    struct Frame {
+        std::vector<uint8_t> picture; // see FrameSource::Next
+        std::string endedEarly;       // when set, no picture: the input ran out (the warning)
+    };
+    // The next frame, or why there is none.
+    ffglhost::Expected<Frame> Take();
 
 private:
     struct Item {
-        std::vector<uint8_t> picture;
+        Frame frame;
         std::string error;
     };
     void Run(FrameSource& source, uint32_t frames);

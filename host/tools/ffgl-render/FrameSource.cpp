@@ -12,7 +12,8 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& 
     using Result = ffglhost::Expected<std::unique_ptr<FrameSource>>;
     namespace fs = std::filesystem;
     if (request.path.empty())
-        return Result::Success(OpenPerformer(request.performerSize, request.framesPerSecond));
+        return Result::Success(
+            OpenPerformer(request.performerSize, request.framesPerSecond.value_or(kDefaultFramesPerSecond)));
     std::error_code error;
     const fs::file_status status = fs::status(request.path, error);
     if (!fs::exists(status))

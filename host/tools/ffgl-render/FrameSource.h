@@ -22,18 +22,29 @@ public:
     virtual FrameSize Size() const = 0;
     // How many frames the source holds (folder, video), or nothing when any number will do.
     virtual std::optional<uint32_t> FrameCount() const { return std::nullopt; }
+    // The rate the source was made at when it has one of its own (a video), else nothing.
+    virtual std::optional<double> FramesPerSecond() const { return std::nullopt; }
     // True when every frame is the same picture: it is uploaded once.
     virtual bool IsStill() const { return false; }
     // Frame 0, 1, 2, ... in order: premultiplied RGBA, rows bottom to top (as textures take
     // them), into `picture` (resized). Past its last frame a source repeats its last one.
     virtual ffglhost::Status Next(uint32_t frame, std::vector<uint8_t>& picture) = 0;
+    // After a Next (on the same thread): set when the source ran out before the length it
+    // announced (a cut-off video), the warning that says so. That Next's picture is not a
+    // new frame; a render stops there.
+    virtual std::optional<std::string> EndedEarly() const { return std::nullopt; }
 };
 
 struct SourceRequest {
-    std::string path;              // empty: the built-in performer
-    FrameSize performerSize;       // the performer's picture size (the output's)
-    double framesPerSecond = 24.0; // the clock the performer moves by and videos are sampled at
+    std::string path;        // empty: the built-in performer
+    FrameSize performerSize; // the performer's picture size (the output's)
+    // The clock the performer moves by and videos are sampled at; empty: a video keeps its
+    // own rate, the performer moves at kDefaultFramesPerSecond.
+    std::optional<double> framesPerSecond;
 };
+
+// The host clock's rate for inputs without one of their own: the performer, pictures.
+constexpr double kDefaultFramesPerSecond = 24.0;
 
 // The performer.
 std::unique_ptr<FrameSource> OpenPerformer(FrameSize size, double framesPerSecond);
@@ -43,8 +54,10 @@ std::unique_ptr<FrameSource> OpenStillPerformer(FrameSize size, double seconds);
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPicture(const std::string& path);
 // The PNG and JPEG files of a folder in the order of the last number in their names.
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPictureFolder(const std::string& folder);
-// A video file, sampled at framesPerSecond from its start, alpha kept where it has one.
-ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& path, double framesPerSecond);
+// A video file, sampled at framesPerSecond (empty: its average rate) from its start, alpha
+// kept where it has one.
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& path,
+                                                           std::optional<double> framesPerSecond);
 
 // Which of the above the path is, with errors a user can act on: no such file, an
 // unreadable picture, a file ffmpeg cannot read, ffmpeg missing.

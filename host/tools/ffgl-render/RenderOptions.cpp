@@ -102,12 +102,12 @@ std::string Apply(const CommandLineItem& item, RenderOptions& options)
 
 } // namespace
 
-uint32_t RenderOptions::FrameCount(std::optional<uint32_t> inputFrames) const
+uint32_t RenderOptions::FrameCount(std::optional<uint32_t> inputFrames, double runFramesPerSecond) const
 {
     if (frames)
         return *frames;
     if (durationSeconds) {
-        const double count = std::round(*durationSeconds * framesPerSecond);
+        const double count = std::round(*durationSeconds * runFramesPerSecond);
         return static_cast<uint32_t>(std::clamp(count, 1.0, double(kMaximumFrames)));
     }
     return inputFrames.value_or(kDefaultFrames);

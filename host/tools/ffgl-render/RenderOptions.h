@@ -27,7 +27,7 @@ struct RenderOptions {
     std::optional<FrameSize> size; // default: the input's size
     std::optional<uint32_t> frames;
     std::optional<double> durationSeconds;
-    double framesPerSecond = 24.0;
+    std::optional<double> framesPerSecond; // empty: a video input's own rate, else the default
     double beatsPerMinute = 120.0;
     std::optional<Background> background;
     std::string contactSheet; // empty: DIR/contact_sheet.png for a folder, none for a video
@@ -40,8 +40,9 @@ struct RenderOptions {
     bool forwardLog = false;
     std::vector<ParameterAssignment> assignments;
 
-    // --frames, else --duration at --fps, else the input's own length, else kDefaultFrames.
-    uint32_t FrameCount(std::optional<uint32_t> inputFrames) const;
+    // --frames, else --duration at the run's rate, else the input's own length, else
+    // kDefaultFrames.
+    uint32_t FrameCount(std::optional<uint32_t> inputFrames, double runFramesPerSecond) const;
 };
 
 // Options may come before or after the plug-in. Failure is one line for a usage error.

@@ -62,6 +62,7 @@ struct RenderPlan {
     FrameSource& source;
     FrameSize size; // the output's
     uint32_t frames;
+    double framesPerSecond;   // the host clock's rate: --fps, else a video's own
     std::string contactSheet; // empty: none
     std::optional<Background> background;
 };
@@ -109,7 +110,7 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     }
 
     // Only a run that can start leaves a folder or a file behind.
-    auto sink = options.output.video != nullptr ? OpenVideoFile(options.output, width, height, options.framesPerSecond)
+    auto sink = options.output.video != nullptr ? OpenVideoFile(options.output, width, height, plan.framesPerSecond)
                                                 : OpenPngFolder(options.output.path);
     if (!sink)
         return Failure(sink.Error());
@@ -157,16 +158,21 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
         return ffglhost::Status::Ok();
     };
 
+    uint32_t rendered = 0;
     for (uint32_t frame = 0; frame < plan.frames; ++frame) {
         const ffglhost::Texture2D& input = inputs[prefetch ? frame % 2 : 0];
         if (prefetch) {
-            auto picture = prefetch->Take();
-            if (!picture)
-                return fail(picture.Error());
-            inputs[frame % 2].UploadPicture(inputSize.width, inputSize.height, picture->data());
+            auto next = prefetch->Take();
+            if (!next)
+                return fail(next.Error());
+            if (!next->endedEarly.empty()) {
+                Warn(next->endedEarly);
+                break;
+            }
+            inputs[frame % 2].UploadPicture(inputSize.width, inputSize.height, next->picture.data());
         }
 
-        const double seconds = frame / options.framesPerSecond;
+        const double seconds = frame / plan.framesPerSecond;
         instance->SetTime(seconds);
         instance->SetBeat(static_cast<float>(options.beatsPerMinute), BarPhase(seconds, options.beatsPerMinute));
         // A host sends its parameter values with every frame, not only when they change.
@@ -196,7 +202,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
                 return fail(handed.Error());
         }
         readBack.Start(output->Id());
-        progress.FrameDone(frame + 1);
+        rendered = frame + 1;
+        progress.FrameDone(rendered);
     }
     while (readBack.Pending() > 0) {
         const ffglhost::Status handed = writeOldest();
@@ -216,9 +223,9 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
 
     const double elapsed = progress.ElapsedSeconds();
     char line[256];
-    std::snprintf(line, sizeof line, "wrote %u frames of %ux%u in %.1f s (%.1f frames/s): ", plan.frames, width, height,
-                  elapsed, plan.frames / std::max(elapsed, 1e-9));
-    summary = line + (*sink)->Describe(plan.frames) + "\n";
+    std::snprintf(line, sizeof line, "wrote %u frames of %ux%u in %.1f s (%.1f frames/s): ", rendered, width, height,
+                  elapsed, rendered / std::max(elapsed, 1e-9));
+    summary = line + (*sink)->Describe(rendered) + "\n";
     if (sheet)
         summary += "contact sheet: " + plan.contactSheet + "\n";
     if (options.timing) {
@@ -256,8 +263,10 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
     if (!source)
         return Failure(source.Error());
 
+    const double framesPerSecond =
+        options.framesPerSecond.value_or((*source)->FramesPerSecond().value_or(kDefaultFramesPerSecond));
     const std::optional<uint32_t> inputFrames = (*source)->FrameCount();
-    const uint32_t frames = options.FrameCount(inputFrames);
+    const uint32_t frames = options.FrameCount(inputFrames, framesPerSecond);
     if (inputFrames && frames > *inputFrames)
         Warn("the input has " + std::to_string(*inputFrames) + " frames; the last one repeats to make " +
              std::to_string(frames));
@@ -266,8 +275,9 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
     if (!background && options.output.video != nullptr && !options.output.video->alpha)
         background = Background::Black();
 
-    const RenderPlan plan{
-        options, **source, options.size.value_or((*source)->Size()), frames, ContactSheetPath(options), background};
+    const RenderPlan plan{options,   **source,        options.size.value_or((*source)->Size()),
+                          frames,    framesPerSecond, ContactSheetPath(options),
+                          background};
     return RenderFrames(verb, **library, plan, statusLine, summary);
 }
 

@@ -11,12 +11,29 @@
 namespace ffglrender {
 namespace {
 
+// The probed length rounds the clip's duration to frames: one frame fewer is still a whole
+// clip.
+constexpr uint32_t kFramesShortOfWhole = 1;
+
 struct VideoFacts {
     FrameSize size;
     std::string codec;
     bool alpha = false; // VP8/VP9 with an alpha channel beside the picture
     std::optional<double> seconds;
+    std::string rate; // the average frame rate as ffprobe writes it, "30000/1001"; empty: none
 };
+
+// "25/1", "30000/1001" as a number; nothing for "0/0" (no rate known) or anything else.
+std::optional<double> RateValue(const std::string& rate)
+{
+    const size_t slash = rate.find('/');
+    const std::optional<double> numerator = ParsePositiveNumber(rate.substr(0, slash));
+    const std::optional<double> denominator =
+        slash == std::string::npos ? std::optional<double>(1.0) : ParsePositiveNumber(rate.substr(slash + 1));
+    if (!numerator || !denominator)
+        return std::nullopt;
+    return *numerator / *denominator;
+}
 
 // ffprobe's "key=value" lines for the first video stream and the file.
 ffglhost::Expected<VideoFacts> ParseProbe(const std::string& text, const std::string& path)
@@ -40,6 +57,8 @@ ffglhost::Expected<VideoFacts> ParseProbe(const std::string& text, const std::st
             facts.alpha = value == "1";
         else if (key == "rotation" || key == "TAG:rotate")
             rotation = std::atoi(value.c_str());
+        else if (key == "avg_frame_rate" && RateValue(value))
+            facts.rate = value;
         else if (key == "duration" && !facts.seconds)
             facts.seconds = ParsePositiveNumber(value);
     }
@@ -56,9 +75,9 @@ ffglhost::Expected<VideoFacts> ParseProbe(const std::string& text, const std::st
 
 class VideoSource : public FrameSource {
 public:
-    VideoSource(const VideoFacts& facts, double framesPerSecond, ffglhost::ChildProcess decoder)
-        : m_size(facts.size), m_decoder(std::move(decoder)),
-          m_current(ffglhost::RgbaImage::Blank(m_size.width, m_size.height)),
+    VideoSource(std::string path, const VideoFacts& facts, double framesPerSecond, ffglhost::ChildProcess decoder)
+        : m_path(std::move(path)), m_size(facts.size), m_framesPerSecond(framesPerSecond),
+          m_decoder(std::move(decoder)), m_current(ffglhost::RgbaImage::Blank(m_size.width, m_size.height)),
           m_incoming(ffglhost::RgbaImage::Blank(m_size.width, m_size.height))
     {
         if (facts.seconds)
@@ -73,6 +92,8 @@ public:
 
     FrameSize Size() const override { return m_size; }
     std::optional<uint32_t> FrameCount() const override { return m_frameCount; }
+    std::optional<double> FramesPerSecond() const override { return m_framesPerSecond; }
+    std::optional<std::string> EndedEarly() const override { return m_endedEarly; }
 
     ffglhost::Status Next(uint32_t, std::vector<uint8_t>& picture) override
     {
@@ -89,6 +110,8 @@ public:
                     return ffglhost::Status::Failure("ffmpeg could not decode the video (exit code " +
                                                      std::to_string(code) +
                                                      "): " + ErrorReason(m_decoder.ErrorText(), "ffmpeg"));
+                if (m_frameCount && m_decoded + kFramesShortOfWhole < *m_frameCount)
+                    m_endedEarly = EarlyEndWarning();
             }
         }
         // Video keeps straight alpha; FFGL textures hold premultiplied colour.
@@ -97,18 +120,32 @@ public:
     }
 
 private:
+    std::string EarlyEndWarning() const
+    {
+        std::string warning = m_path + " ended after " + std::to_string(m_decoded) + " frames of the " +
+                              std::to_string(*m_frameCount) + " its length promises";
+        const std::string firstError = FirstErrorLine(m_decoder.ErrorText());
+        if (!firstError.empty())
+            warning += " (ffmpeg: " + firstError + ")";
+        return warning + "; the render stops there";
+    }
+
+    std::string m_path;
     FrameSize m_size;
+    double m_framesPerSecond;
     ffglhost::ChildProcess m_decoder;
     ffglhost::RgbaImage m_current; // the last whole frame, straight alpha
     ffglhost::RgbaImage m_incoming;
     std::optional<uint32_t> m_frameCount;
     uint32_t m_decoded = 0;
     bool m_ended = false;
+    std::optional<std::string> m_endedEarly;
 };
 
 } // namespace
 
-ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& path, double framesPerSecond)
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& path,
+                                                           std::optional<double> framesPerSecond)
 {
     using Result = ffglhost::Expected<std::unique_ptr<FrameSource>>;
     auto ffprobe = FindFfmpegProgram("ffprobe", "reading video");
@@ -119,10 +156,11 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& pa
         return Result::Failure(ffmpeg.Error());
 
     const std::string file = FfmpegPath(path);
-    auto probe = RunForOutput({*ffprobe, "-v", "error", "-select_streams", "v:0", "-show_entries",
-                               "stream=width,height,codec_name:stream_tags=alpha_mode:stream_side_data=rotation:"
-                               "format=duration",
-                               "-of", "default=noprint_wrappers=1", file});
+    auto probe =
+        RunForOutput({*ffprobe, "-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "stream=width,height,codec_name,avg_frame_rate:stream_tags=alpha_mode:stream_side_data=rotation:"
+                      "format=duration",
+                      "-of", "default=noprint_wrappers=1", file});
     if (!probe) {
         // ffprobe names the file as it was given to it; the user knows it by its own name.
         std::string reason = probe.Error();
@@ -134,18 +172,24 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& pa
     if (!facts)
         return Result::Failure(facts.Error());
 
+    // Without --fps the clip keeps its own rate; a stream that tells none gets the default.
+    const std::string rate = framesPerSecond        ? RateText(*framesPerSecond)
+                             : !facts->rate.empty() ? facts->rate
+                                                    : RateText(kDefaultFramesPerSecond);
+    const double rateValue = RateValue(rate).value_or(kDefaultFramesPerSecond);
+
     std::vector<std::string> arguments = {*ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin"};
     // ffmpeg's own VP8/VP9 decoders drop the alpha channel; libvpx's keep it.
     if (facts->alpha && facts->codec == "vp9")
         arguments.insert(arguments.end(), {"-c:v", "libvpx-vp9"});
     else if (facts->alpha && facts->codec == "vp8")
         arguments.insert(arguments.end(), {"-c:v", "libvpx"});
-    arguments.insert(arguments.end(), {"-i", file, "-map", "0:v:0", "-vf", "fps=" + RateText(framesPerSecond), "-f",
-                                       "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+    arguments.insert(arguments.end(), {"-i", file, "-map", "0:v:0", "-vf", "fps=" + rate, "-f", "rawvideo", "-pix_fmt",
+                                       "rgba", "pipe:1"});
     auto decoder = ffglhost::ChildProcess::Start(arguments, {false, true});
     if (!decoder)
         return Result::Failure(decoder.Error());
-    return Result::Success(std::make_unique<VideoSource>(*facts, framesPerSecond, decoder.Take()));
+    return Result::Success(std::make_unique<VideoSource>(path, *facts, rateValue, decoder.Take()));
 }
 
 } // namespace ffglrender

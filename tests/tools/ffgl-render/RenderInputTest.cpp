@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace tooltest {
 namespace {
@@ -160,6 +161,83 @@ TEST_F(RenderVideoInput, KeepsTheAlphaOfVp9)
     EXPECT_NEAR(PixelAt(frame, 2, 1)[3], 128, 2) << "the half-covered top left";
     EXPECT_EQ(PixelAt(frame, 2, 6)[3], 0) << "the clear bottom left";
     EXPECT_EQ(PixelAt(frame, 13, 1)[3], 0) << "the clear top right";
+}
+
+// Clips made from ffmpeg's own test pattern: SECONDS at RATE frames per second, 64x36,
+// Motion JPEG with its index first, so that a cut-off copy still tells the whole length.
+class RenderClipInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveFfmpeg())
+            GTEST_SKIP() << "ffmpeg is not installed";
+    }
+
+    fs::path MakeClip(const std::string& name, int rate, double seconds)
+    {
+        const fs::path path = m_scratch / name;
+        RunFfmpeg({"-f", "lavfi", "-i",
+                   "testsrc=size=64x36:rate=" + std::to_string(rate) + ":duration=" + std::to_string(seconds), "-c:v",
+                   "mjpeg", "-movflags", "+faststart", path.string()});
+        return path;
+    }
+
+    const ScratchFolder m_scratch{"input_clip"};
+};
+
+std::string ProbedRate(const fs::path& video)
+{
+    const hosttest::ProcessResult probe = hosttest::RunProcess(
+        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=avg_frame_rate", "-of",
+                             "default=noprint_wrappers=1:nokey=1", video.string()});
+    EXPECT_EQ(probe.exitCode, 0) << probe.standardError;
+    const std::vector<std::string> lines = hosttest::SplitLines(probe.standardOutput);
+    return lines.empty() ? "" : lines.front();
+}
+
+// Without --fps the clip's own rate is the host's: as many frames as the clip has, and a
+// video written at that rate; --fps still resamples.
+TEST_F(RenderClipInput, AVideoSetsTheRateUnlessFpsIsGiven)
+{
+    const fs::path clip = MakeClip("ten.mp4", 10, 0.6);
+    const hosttest::ProcessResult own = CopyThrough(clip, m_scratch / "own.mp4");
+    ASSERT_EQ(own.exitCode, kExitOk) << own.standardError;
+    EXPECT_TRUE(ContainsText(own.standardOutput, "wrote 6 frames of 64x36")) << own.standardOutput;
+    EXPECT_EQ(ProbedRate(m_scratch / "own.mp4"), "10/1");
+
+    const hosttest::ProcessResult resampled = CopyThrough(clip, m_scratch / "twenty", {"--fps", "20"});
+    ASSERT_EQ(resampled.exitCode, kExitOk) << resampled.standardError;
+    EXPECT_TRUE(ContainsText(resampled.standardOutput, "wrote 12 frames")) << resampled.standardOutput;
+
+    const hosttest::ProcessResult timed = CopyThrough(clip, m_scratch / "timed", {"--duration", "0.3"});
+    ASSERT_EQ(timed.exitCode, kExitOk) << timed.standardError;
+    EXPECT_TRUE(ContainsText(timed.standardOutput, "wrote 3 frames")) << "--duration counts at the clip's rate";
+}
+
+// A cut-off file still announces its whole length: the render stops where decoding did,
+// says so with ffmpeg's first complaint, and what was rendered is kept.
+TEST_F(RenderClipInput, AVideoThatEndsEarlyStopsTheRenderWithAWarning)
+{
+    const fs::path whole = MakeClip("whole.mp4", 10, 2.0);
+    const fs::path cut = m_scratch / "cut.mp4";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const hosttest::ProcessResult result = CopyThrough(cut, m_scratch / "out");
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    const std::string decoded = std::to_string(FilesIn(m_scratch / "out").size() - 1);
+    EXPECT_LT(FilesIn(m_scratch / "out").size() - 1, 18u) << "the frames that were decoded, no more";
+    EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: warning: " + cut.string() + " ended after " + decoded +
+                                                       " frames of the 20 its length promises (ffmpeg: "))
+        << result.standardError;
+    EXPECT_TRUE(ContainsText(result.standardOutput, "wrote " + decoded + " frames")) << result.standardOutput;
+
+    const hosttest::ProcessResult complete = CopyThrough(whole, m_scratch / "whole");
+    ASSERT_EQ(complete.exitCode, kExitOk) << complete.standardError;
+    EXPECT_FALSE(ContainsText(complete.standardError, "warning")) << complete.standardError;
+    EXPECT_TRUE(ContainsText(complete.standardOutput, "wrote 20 frames")) << complete.standardOutput;
 }
 
 enum class Made { Nothing, File, EmptyFolder };
