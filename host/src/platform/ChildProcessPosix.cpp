@@ -106,13 +106,22 @@ Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argum
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fileno(state->handles.errors), STDERR_FILENO);
 
+    // A process group of its own: Ctrl-C on the terminal reaches this process only, which
+    // decides how its children end (an encoder must finish its file, not stop mid-way).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&state->handles.pid, arguments[0].c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&state->handles.pid, arguments[0].c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     // The child's ends stay with the child.
     CloseDescriptor(inputPipe[0]);
     CloseDescriptor(outputPipe[1]);

@@ -207,10 +207,12 @@ Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argum
     startup.StartupInfo.hStdError = state->handles.errors;
     startup.lpAttributeList = attributes;
 
+    // A process group of its own: Ctrl-C on the console reaches this process only, which
+    // decides how its children end (an encoder must finish its file, not stop mid-way).
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr,
-                                        &startup.StartupInfo, &process);
+                                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP,
+                                        nullptr, nullptr, &startup.StartupInfo, &process);
     const DWORD error = GetLastError();
     DeleteProcThreadAttributeList(attributes);
     // The child's ends stay with the child.

@@ -11,6 +11,7 @@
 #include "FrameSink.h"
 #include "FrameSource.h"
 #include "FrameWriter.h"
+#include "Interruption.h"
 #include "PendingFile.h"
 #include "PluginSetup.h"
 #include "RenderOptions.h"
@@ -159,7 +160,12 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     };
 
     uint32_t rendered = 0;
+    bool interrupted = false;
     for (uint32_t frame = 0; frame < plan.frames; ++frame) {
+        if (InterruptionWatch::Interrupted()) {
+            interrupted = true;
+            break;
+        }
         const ffglhost::Texture2D& input = inputs[prefetch ? frame % 2 : 0];
         if (prefetch) {
             auto next = prefetch->Take();
@@ -211,6 +217,13 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
             return fail(handed.Error());
     }
 
+    if (interrupted && rendered == 0) {
+        // Nothing worth keeping: the sink goes unfinished, and with it any temporary file.
+        progress.Finish();
+        std::fprintf(stderr, "ffgl-render: interrupted before the first frame of %u; nothing was written\n",
+                     plan.frames);
+        return kExitInterrupted;
+    }
     const ffglhost::Status finished = writer.Finish();
     progress.Finish();
     if (!finished)
@@ -232,6 +245,11 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
         std::snprintf(line, sizeof line, "inside the plug-in: %.1f s of %.1f s (%.0f%%)\n", insidePlugin, elapsed,
                       100.0 * insidePlugin / std::max(elapsed, 1e-9));
         summary += line;
+    }
+    if (interrupted) {
+        // What was rendered is complete and kept; the summary above says where.
+        std::fprintf(stderr, "ffgl-render: interrupted after frame %u of %u\n", rendered, plan.frames);
+        return kExitInterrupted;
     }
     return kExitOk;
 }
@@ -291,6 +309,7 @@ int RunRender(const Verb& verb, const std::vector<std::string>& arguments)
 
     // Before the plug-in is loaded: the kit reads the switch when an instance is made.
     ChooseKitClock(options->hostTime);
+    const InterruptionWatch interruptions;
     // From before the plug-in is loaded until after it is unloaded, whatever it writes on
     // standard error is printed whole, above the progress bar.
     ErrorOutput errorOutput;
