@@ -43,7 +43,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kBeatsPerBar = 4.0;
-const char* const kContactSheetName = "contact_sheet.png";
 
 // Where in its bar the host's clock is, 0..1, for a steady tempo from time 0.
 float BarPhase(double seconds, double beatsPerMinute)
@@ -115,6 +114,14 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
                                                 : OpenPngFolder(options.output.path);
     if (!sink)
         return Failure(sink.Error());
+    if (options.output.video == nullptr) {
+        auto removed = RemoveOldFrames(options.output.path);
+        if (!removed)
+            return Failure(removed.Error());
+        if (*removed > 0)
+            std::fprintf(stderr, "ffgl-render: removed %u frames of an earlier render from %s\n", *removed,
+                         options.output.path.c_str());
+    }
 
     auto output = ffglhost::Framebuffer::Create(width, height, ffglhost::PixelFormat::RGBA8);
     if (!output)
@@ -272,6 +279,12 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
         if (!ffmpeg)
             return Failure(ffmpeg.Error());
     }
+
+    std::error_code notTheSame;
+    if (options.output.video == nullptr && !options.input.empty() &&
+        fs::equivalent(options.input, options.output.path, notTheSame))
+        return Failure("--out " + options.output.path +
+                       " is the input folder; its frames would be replaced: choose another folder");
 
     SourceRequest request;
     request.path = options.input;
