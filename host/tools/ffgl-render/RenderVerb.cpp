@@ -12,6 +12,7 @@
 #include "FrameSource.h"
 #include "FrameWriter.h"
 #include "Interruption.h"
+#include "OutputChecks.h"
 #include "PendingFile.h"
 #include "PluginSetup.h"
 #include "RenderOptions.h"
@@ -25,6 +26,7 @@
 #include "ffglhost/PluginInstance.h"
 #include "ffglhost/PluginLibrary.h"
 #include "ffglhost/PngFile.h"
+#include "ffglhost/ProcessEnvironment.h"
 #include "ffglhost/Texture2D.h"
 
 #include <GL/glew.h>
@@ -96,6 +98,11 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     auto context = ffglhost::HeadlessContext::Create();
     if (!context)
         return Failure("no OpenGL context: " + context.Error());
+    GLint largestTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
+    if (const auto problem =
+            FrameSizeProblem(plan.size, static_cast<uint32_t>(largestTexture), ffglhost::PhysicalMemoryBytes()))
+        return Failure("cannot render here: " + *problem);
     auto instance = StartInstance(library, width, height);
     if (!instance)
         return Failure(instance.Error());
@@ -278,6 +285,20 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
         auto ffmpeg = FindFfmpegProgram("ffmpeg", std::string("writing ") + video->extension + " files");
         if (!ffmpeg)
             return Failure(ffmpeg.Error());
+    }
+
+    // Every path is checked before the first frame, not found unwritable after the last.
+    const ffglhost::Status outputWritable =
+        CheckWritable(options.output.path, options.output.video != nullptr ? PathKind::File : PathKind::Folder);
+    if (!outputWritable)
+        return Failure(outputWritable.Error());
+    const std::string sheet = ContactSheetPath(options);
+    if (!sheet.empty()) {
+        const bool inOutputFolder = options.contactSheet.empty();
+        const ffglhost::Status sheetWritable =
+            CheckWritable(sheet, inOutputFolder ? PathKind::FileInNewPlace : PathKind::File);
+        if (!sheetWritable)
+            return Failure(sheetWritable.Error());
     }
 
     std::error_code notTheSame;

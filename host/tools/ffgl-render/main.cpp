@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -135,7 +137,9 @@ int Failure(const std::string& message)
 
 } // namespace ffglrender
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     using namespace ffglrender;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -159,4 +163,20 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     return verb->run(*verb, rest);
+}
+
+} // namespace
+
+// Whatever escapes a verb is an error message and exit status 1, never an abort.
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return ffglrender::Failure("out of memory");
+    } catch (const std::exception& error) {
+        return ffglrender::Failure(error.what());
+    } catch (...) {
+        return ffglrender::Failure("an unexpected error ended the run");
+    }
 }

@@ -81,6 +81,33 @@ TEST(RenderOutputFolder, RefusesTheInputFolderAsOutput)
     EXPECT_EQ(FilesIn(scratch.Path()), std::vector<std::string>{FrameName(0)});
 }
 
+// Paths are checked before the first frame: a sheet that cannot be written fails the run
+// before it makes the output folder, not after rendering every frame.
+TEST(RenderOutputPaths, AreCheckedBeforeTheFirstFrame)
+{
+    const ScratchFolder scratch("output_paths");
+    std::ofstream(scratch / "taken") << "a file\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--out", (scratch / "out").string(), "--contact-sheet", (scratch / "none" / "s.png").string()},
+         "no folder " + (scratch / "none").string()},
+        {{"--out", (scratch / "taken").string()}, (scratch / "taken").string() + " is a file, not a folder"},
+        {{"--out", (scratch / "taken" / "clip.mp4").string()}, "no folder " + (scratch / "taken").string()},
+    };
+    for (const Case& failing : cases) {
+        std::vector<std::string> arguments = {"render", SolidFixture(), "--size", "8x4", "--frames", "2"};
+        arguments.insert(arguments.end(), failing.options.begin(), failing.options.end());
+        const hosttest::ProcessResult result = RunFfglRender(arguments);
+        EXPECT_EQ(result.exitCode, kExitFailure) << failing.error;
+        EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: " + failing.error)) << result.standardError;
+        EXPECT_FALSE(ContainsText(result.standardError, "frames/s")) << "no frame rendered: " << result.standardError;
+    }
+    EXPECT_EQ(FilesIn(scratch.Path()), std::vector<std::string>{"taken"});
+}
+
 struct VideoCase {
     const char* extension;
     std::vector<std::string> options;

@@ -3,6 +3,7 @@
 #include "Background.h"
 #include "ContactSheet.h"
 #include "Ffmpeg.h"
+#include "OutputChecks.h"
 #include "OutputTarget.h"
 #include "ParameterSetting.h"
 #include "PendingFile.h"
@@ -227,6 +228,79 @@ INSTANTIATE_TEST_SUITE_P(
                                  "width not divisible by 2 (15x9)"},
                       ReasonCase{"[a] not a codec prefix\r\n", "[a] not a codec prefix"},
                       ReasonCase{"\n  \n", "ffmpeg gave no reason"}));
+
+// What went wrong first is on the first line; later ones often follow from it.
+TEST(FfmpegFirstErrorLine, IsTheFirstLineWithoutItsComponent)
+{
+    EXPECT_EQ(ffglrender::FirstErrorLine("\n[mjpeg @ 0x5587] overread 8\r\n[mov @ 0x55] partial file\n"), "overread 8");
+    EXPECT_EQ(ffglrender::FirstErrorLine(" \n"), "");
+}
+
+struct SizeCase {
+    const char* what;
+    ffglrender::FrameSize size;
+    uint32_t largestTexture;
+    std::optional<uint64_t> memory;
+    std::string problem; // a part of it; empty: none
+};
+
+void PrintTo(const SizeCase& size, std::ostream* out)
+{
+    *out << size.what;
+}
+
+class FrameSizeCheck : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(FrameSizeCheck, RefusesWhatTheContextOrTheMemoryCannotHold)
+{
+    const SizeCase& size = GetParam();
+    const std::optional<std::string> problem =
+        ffglrender::FrameSizeProblem(size.size, size.largestTexture, size.memory);
+    if (size.problem.empty())
+        EXPECT_FALSE(problem) << *problem;
+    else
+        EXPECT_NE(problem.value_or("").find(size.problem), std::string::npos) << problem.value_or("none");
+}
+
+constexpr uint64_t kGiB = uint64_t(1) << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FrameSizeCheck,
+    ::testing::Values(
+        SizeCase{"HD", {1920, 1080}, 16384, 8 * kGiB, ""},
+        SizeCase{"as wide as a texture can be", {16384, 16}, 16384, 8 * kGiB, ""},
+        SizeCase{"wider", {16385, 16}, 16384, 8 * kGiB, "16385x16 is larger than this OpenGL's largest texture, 16384"},
+        SizeCase{"taller", {16, 8193}, 8192, std::nullopt, "largest texture, 8192"},
+        // 8 copies of 1 GiB are more than half of 8 GiB, not of 32 GiB.
+        SizeCase{"too much memory", {16384, 16384}, 16384, 8 * kGiB, "need about 8192 MiB while rendering"},
+        SizeCase{"memory enough", {16384, 16384}, 16384, 32 * kGiB, ""},
+        SizeCase{"memory unknown", {16384, 16384}, 16384, std::nullopt, ""}));
+
+TEST(OutputPathCheck, TellsWhatCannotBeWrittenAndLeavesNothing)
+{
+    using ffglrender::CheckWritable;
+    using ffglrender::PathKind;
+    const ScratchFolder scratch("output_check");
+    std::ofstream(scratch / "file.txt") << "a file\n";
+    fs::create_directories(scratch / "folder");
+
+    EXPECT_TRUE(CheckWritable(scratch / "folder", PathKind::Folder));
+    EXPECT_TRUE(CheckWritable(scratch / "new" / "deeper", PathKind::Folder)) << "folders to be made";
+    EXPECT_TRUE(CheckWritable(scratch / "new" / "sheet.png", PathKind::FileInNewPlace));
+    EXPECT_TRUE(CheckWritable(scratch / "clip.mp4", PathKind::File));
+
+    const auto error = [](const ffglhost::Status& status) { return status ? std::string("none") : status.Error(); };
+    EXPECT_EQ(error(CheckWritable(scratch / "file.txt", PathKind::Folder)),
+              (scratch / "file.txt").string() + " is a file, not a folder");
+    EXPECT_EQ(error(CheckWritable(scratch / "folder", PathKind::File)),
+              (scratch / "folder").string() + " is a folder, not a file");
+    EXPECT_EQ(error(CheckWritable(scratch / "missing" / "clip.mp4", PathKind::File)),
+              "no folder " + (scratch / "missing").string() + " for " + (scratch / "missing" / "clip.mp4").string());
+    EXPECT_EQ(error(CheckWritable(scratch / "file.txt" / "frames", PathKind::Folder)),
+              "cannot make " + (scratch / "file.txt" / "frames").string() + ": " + (scratch / "file.txt").string() +
+                  " is not a folder");
+    EXPECT_EQ(FilesIn(scratch.Path()), (std::vector<std::string>{"file.txt", "folder"})) << "no probe left behind";
+}
 
 std::string ReadFile(const fs::path& path)
 {
