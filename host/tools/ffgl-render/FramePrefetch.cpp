@@ -26,6 +26,7 @@ void FramePrefetch::Run(FrameSource& source, uint32_t frames)
         const ffglhost::Status read = source.Next(frame, item.frame.picture);
         if (!read)
             item.error = read.Error();
+        item.frame.warning = source.TakeWarning();
         const std::optional<std::string> ended = read ? source.EndedEarly() : std::nullopt;
         if (ended) {
             item.frame.picture.clear();

@@ -33,6 +33,9 @@ public:
     // announced (a cut-off video), the warning that says so. That Next's picture is not a
     // new frame; a render stops there.
     virtual std::optional<std::string> EndedEarly() const { return std::nullopt; }
+    // After a Next (on the same thread): a warning for the user that does not stop the run
+    // (a looped video that was cut off), once; empty when there is none.
+    virtual std::string TakeWarning() { return {}; }
 };
 
 struct SourceRequest {
@@ -41,6 +44,8 @@ struct SourceRequest {
     // The clock the performer moves by and videos are sampled at; empty: a video keeps its
     // own rate, the performer moves at kDefaultFramesPerSecond.
     std::optional<double> framesPerSecond;
+    double startSeconds = 0.0; // videos only
+    bool loop = false;         // a video or a folder starts again after its last frame
 };
 
 // The host clock's rate for inputs without one of their own: the performer, pictures.
@@ -53,11 +58,10 @@ std::unique_ptr<FrameSource> OpenStillPerformer(FrameSize size, double seconds);
 // One picture file (PNG or JPEG).
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPicture(const std::string& path);
 // The PNG and JPEG files of a folder in the order of the last number in their names.
-ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPictureFolder(const std::string& folder);
-// A video file, sampled at framesPerSecond (empty: its average rate) from its start, alpha
-// kept where it has one.
-ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const std::string& path,
-                                                           std::optional<double> framesPerSecond);
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPictureFolder(const std::string& folder, bool loop);
+// A video file, sampled at the request's rate (none: the video's average rate) from its
+// start or the request's start, alpha kept where it has one.
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const SourceRequest& request);
 
 // Which of the above the path is, with errors a user can act on: no such file, an
 // unreadable picture, a file ffmpeg cannot read, ffmpeg missing.

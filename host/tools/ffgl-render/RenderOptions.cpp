@@ -20,6 +20,8 @@ const std::vector<OptionSpec> kOptions = {
     {"--frames", true},
     {"--duration", true},
     {"--fps", true},
+    {"--start", true},
+    {"--loop", false},
     {"--bpm", true},
     {"--set", true},
     {"--background", true},
@@ -64,6 +66,13 @@ std::string Apply(const CommandLineItem& item, RenderOptions& options)
         if (!seconds)
             return "--duration needs seconds above 0, not " + Quoted(value);
         options.durationSeconds = seconds;
+    } else if (option == "--start") {
+        const auto seconds = value == "0" ? std::optional<double>(0.0) : ParsePositiveNumber(value);
+        if (!seconds)
+            return "--start needs seconds from the video's start, not " + Quoted(value);
+        options.startSeconds = *seconds;
+    } else if (option == "--loop") {
+        options.loop = true;
     } else if (option == "--fps") {
         const auto fps = ParsePositiveNumber(value);
         if (!fps || *fps > kMaximumFramesPerSecond)

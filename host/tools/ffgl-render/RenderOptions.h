@@ -27,6 +27,8 @@ struct RenderOptions {
     std::optional<FrameSize> size; // default: the input's size
     std::optional<uint32_t> frames;
     std::optional<double> durationSeconds;
+    double startSeconds = 0.0;             // where in a video input reading starts
+    bool loop = false;                     // a video or a folder starts again at its end
     std::optional<double> framesPerSecond; // empty: a video input's own rate, else the default
     double beatsPerMinute = 120.0;
     std::optional<Background> background;

@@ -185,6 +185,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
             auto next = prefetch->Take();
             if (!next)
                 return fail(next.Error());
+            if (!next->warning.empty())
+                Warn(next->warning);
             if (!next->endedEarly.empty()) {
                 Warn(next->endedEarly);
                 break;
@@ -311,6 +313,8 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
     request.path = options.input;
     request.performerSize = options.size.value_or(kPerformerSize);
     request.framesPerSecond = options.framesPerSecond;
+    request.startSeconds = options.startSeconds;
+    request.loop = options.loop;
     auto source = OpenInput(request);
     if (!source)
         return Failure(source.Error());
@@ -319,7 +323,7 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
         options.framesPerSecond.value_or((*source)->FramesPerSecond().value_or(kDefaultFramesPerSecond));
     const std::optional<uint32_t> inputFrames = (*source)->FrameCount();
     const uint32_t frames = options.FrameCount(inputFrames, framesPerSecond);
-    if (inputFrames && frames > *inputFrames)
+    if (inputFrames && frames > *inputFrames && !options.loop)
         Warn("the input has " + std::to_string(*inputFrames) + " frames; the last one repeats to make " +
              std::to_string(frames));
 

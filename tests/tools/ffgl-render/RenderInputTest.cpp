@@ -98,6 +98,12 @@ TEST(RenderInput, AFolderIsReadInTheOrderOfTheNumbersAndItsLastFrameHeld)
     EXPECT_TRUE(ContainsText(longer.standardError,
                              "ffgl-render: warning: the input has 3 frames; the last one repeats to make 5"));
     ExpectFrameShows(scratch / "longer" / FrameName(4), pictures[2]);
+
+    const hosttest::ProcessResult looped = CopyThrough(folder, scratch / "looped", {"--frames", "5", "--loop"});
+    ASSERT_EQ(looped.exitCode, kExitOk) << looped.standardError;
+    EXPECT_FALSE(ContainsText(looped.standardError, "warning")) << looped.standardError;
+    ExpectFrameShows(scratch / "looped" / FrameName(3), pictures[0]);
+    ExpectFrameShows(scratch / "looped" / FrameName(4), pictures[1]);
 }
 
 class RenderVideoInput : public ::testing::Test {
@@ -238,6 +244,37 @@ TEST_F(RenderClipInput, AVideoThatEndsEarlyStopsTheRenderWithAWarning)
     ASSERT_EQ(complete.exitCode, kExitOk) << complete.standardError;
     EXPECT_FALSE(ContainsText(complete.standardError, "warning")) << complete.standardError;
     EXPECT_TRUE(ContainsText(complete.standardOutput, "wrote 20 frames")) << complete.standardOutput;
+}
+
+// --start reads from a time into the clip, --loop starts it again at its end; the test
+// pattern's frames differ, so the frames show where each came from.
+TEST_F(RenderClipInput, StartsLaterAndLoops)
+{
+    const fs::path clip = MakeClip("clip.mp4", 10, 0.5);
+    ASSERT_EQ(CopyThrough(clip, m_scratch / "whole").exitCode, kExitOk);
+    const auto frame = [&](const std::string& run, int index) { return LoadPng(m_scratch / run / FrameName(index)); };
+    ASSERT_GT(LargestDifference(frame("whole", 0), frame("whole", 2)), 16) << "the frames must differ";
+
+    const hosttest::ProcessResult later = CopyThrough(clip, m_scratch / "later", {"--start", "0.2"});
+    ASSERT_EQ(later.exitCode, kExitOk) << later.standardError;
+    EXPECT_TRUE(ContainsText(later.standardOutput, "wrote 3 frames")) << later.standardOutput;
+    EXPECT_LE(LargestDifference(frame("later", 0), frame("whole", 2)), 2);
+    EXPECT_LE(LargestDifference(frame("later", 2), frame("whole", 4)), 2);
+
+    const hosttest::ProcessResult looped = CopyThrough(clip, m_scratch / "looped", {"--loop", "--frames", "12"});
+    ASSERT_EQ(looped.exitCode, kExitOk) << looped.standardError;
+    EXPECT_FALSE(ContainsText(looped.standardError, "warning")) << looped.standardError;
+    for (const auto& [at, from] : std::vector<std::pair<int, int>>{{4, 4}, {5, 0}, {6, 1}, {11, 1}})
+        EXPECT_LE(LargestDifference(frame("looped", at), frame("whole", from)), 2) << "frame " << at;
+
+    const hosttest::ProcessResult past = CopyThrough(clip, m_scratch / "past", {"--start", "0.5"});
+    EXPECT_EQ(past.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(past.standardError, "--start 0.5 is past the end of " + clip.string() + ", 0.5 s long"))
+        << past.standardError;
+    const hosttest::ProcessResult performer =
+        RunFfglRender({"render", SolidFixture(), "--start", "1", "--out", (m_scratch / "performer").string()});
+    EXPECT_EQ(performer.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(performer.standardError, "ffgl-render: --start needs a video input"));
 }
 
 enum class Made { Nothing, File, EmptyFolder };
