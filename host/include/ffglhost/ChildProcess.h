@@ -20,6 +20,9 @@ std::optional<std::string> FindProgram(const std::string& name);
 struct ChildPipes {
     bool input = false;  // Write() feeds the child's standard input; else it reads nothing
     bool output = false; // Read() takes the child's standard output; else it is discarded
+    // Without `input`: the child reads this process's own standard input (a decoder fed
+    // through a shell pipe), else nothing.
+    bool shareInput = false;
 };
 
 class ChildProcess {

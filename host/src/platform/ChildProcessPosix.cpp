@@ -98,7 +98,7 @@ Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argum
     posix_spawn_file_actions_init(&actions);
     if (pipes.input)
         posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
-    else
+    else if (!pipes.shareInput)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (pipes.output)
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);

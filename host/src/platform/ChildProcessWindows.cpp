@@ -175,7 +175,11 @@ Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argum
         closeChildEnds();
         return Result::Failure("cannot make a pipe for " + arguments[0] + ": " + reason);
     }
-    if (!pipes.input)
+    if (!pipes.input && pipes.shareInput &&
+        !DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(), &childInput, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        childInput = INVALID_HANDLE_VALUE;
+    else if (!pipes.input && !pipes.shareInput)
         childInput = OpenNullDevice(GENERIC_READ);
     if (!pipes.output)
         childOutput = OpenNullDevice(GENERIC_WRITE);

@@ -30,7 +30,9 @@ void FramePrefetch::Run(FrameSource& source, uint32_t frames)
         const std::optional<std::string> ended = read ? source.EndedEarly() : std::nullopt;
         if (ended) {
             item.frame.picture.clear();
-            item.frame.endedEarly = *ended;
+            item.frame.ended = true;
+            if (!ended->empty())
+                item.frame.warning += (item.frame.warning.empty() ? "" : "\n") + *ended;
         }
         if (!m_queue.Push(std::move(item)) || !read || ended)
             return;

@@ -21,8 +21,8 @@ public:
 
     struct Frame {
         std::vector<uint8_t> picture; // see FrameSource::Next
-        std::string endedEarly;       // when set, no picture: the input ran out (the warning)
-        std::string warning;          // for the user, before this frame; the run goes on
+        bool ended = false;           // no picture: the input has no more frames
+        std::string warning;          // for the user, before this frame
     };
     // The next frame, or why there is none.
     ffglhost::Expected<Frame> Take();

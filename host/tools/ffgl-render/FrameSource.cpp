@@ -11,6 +11,8 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& 
 {
     using Result = ffglhost::Expected<std::unique_ptr<FrameSource>>;
     namespace fs = std::filesystem;
+    if (request.path == kStandardInputName)
+        return OpenStream(StreamInput{}, request);
     std::error_code kindError;
     const bool video = !request.path.empty() && !fs::is_directory(request.path, kindError) &&
                        !ffglhost::HasImageExtension(request.path);
@@ -23,6 +25,8 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& 
     const fs::file_status status = fs::status(request.path, error);
     if (!fs::exists(status))
         return Result::Failure("no such file or folder: " + request.path);
+    if (fs::is_character_file(status))
+        return OpenStream(StreamInput{request.path}, request);
     if (fs::is_directory(status))
         return OpenPictureFolder(request.path, request.loop);
     if (ffglhost::HasImageExtension(request.path))

@@ -24,6 +24,9 @@ public:
     virtual std::optional<uint32_t> FrameCount() const { return std::nullopt; }
     // The rate the source was made at when it has one of its own (a video), else nothing.
     virtual std::optional<double> FramesPerSecond() const { return std::nullopt; }
+    // True for a stream (a pipe, a capture device): no length of its own, it ends when its
+    // sender stops (EndedEarly gives an empty warning then).
+    virtual bool IsStream() const { return false; }
     // True when every frame is the same picture: it is uploaded once.
     virtual bool IsStill() const { return false; }
     // Frame 0, 1, 2, ... in order: premultiplied RGBA, rows bottom to top (as textures take
@@ -37,6 +40,9 @@ public:
     // (a looped video that was cut off), once; empty when there is none.
     virtual std::string TakeWarning() { return {}; }
 };
+
+// The --input that names this process's standard input.
+constexpr const char* kStandardInputName = "-";
 
 struct SourceRequest {
     std::string path;        // empty: the built-in performer
@@ -63,7 +69,25 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPictureFolder(const std::st
 // start or the request's start, alpha kept where it has one.
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const SourceRequest& request);
 
-// Which of the above the path is, with errors a user can act on: no such file, an
+// A stream: this process's standard input (no device) or a capture device.
+struct StreamInput {
+    std::string device; // empty: the standard input
+};
+// ffmpeg's input format for capture devices.
+constexpr const char* kCaptureFormat = "v4l2";
+
+// The stream, its first frame already read to learn the size.
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenStream(const StreamInput& input, const SourceRequest& request);
+// ffmpeg's full command for a stream: PAM pictures on its standard output, at
+// framesPerSecond or else at the stream's own pace.
+std::vector<std::string> StreamDecoderArguments(const std::string& ffmpeg, const StreamInput& input,
+                                                std::optional<double> framesPerSecond, double startSeconds);
+// The size a PAM header ("P7\nWIDTH 64\n...ENDHDR\n") gives, for 8-bit RGBA only.
+ffglhost::Expected<FrameSize> ParsePamHeader(const std::string& text);
+// The rate in ffmpeg's description of its input ("Stream #0:0: Video: ..., 25 fps, ...").
+std::optional<double> StreamRate(const std::string& description);
+
+// Which of the above the path is ("-" is the standard input), with errors a user can act on: no such file, an
 // unreadable picture, a file ffmpeg cannot read, ffmpeg missing.
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& request);
 

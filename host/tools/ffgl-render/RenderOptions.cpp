@@ -8,8 +8,6 @@ namespace {
 
 using ffglhost::Expected;
 
-// More frames than anyone renders headless; a typo does not run for a week.
-constexpr uint32_t kMaximumFrames = 1000000;
 constexpr double kMaximumFramesPerSecond = 1000.0;
 constexpr double kMaximumBeatsPerMinute = 1000.0;
 
@@ -111,7 +109,7 @@ std::string Apply(const CommandLineItem& item, RenderOptions& options)
 
 } // namespace
 
-uint32_t RenderOptions::FrameCount(std::optional<uint32_t> inputFrames, double runFramesPerSecond) const
+uint32_t RenderOptions::FrameCount(std::optional<uint32_t> inputFrames, double runFramesPerSecond, bool stream) const
 {
     if (frames)
         return *frames;
@@ -119,7 +117,7 @@ uint32_t RenderOptions::FrameCount(std::optional<uint32_t> inputFrames, double r
         const double count = std::round(*durationSeconds * runFramesPerSecond);
         return static_cast<uint32_t>(std::clamp(count, 1.0, double(kMaximumFrames)));
     }
-    return inputFrames.value_or(kDefaultFrames);
+    return inputFrames.value_or(stream ? kMaximumFrames : kDefaultFrames);
 }
 
 Expected<RenderOptions> ParseRenderOptions(const std::vector<std::string>& arguments)

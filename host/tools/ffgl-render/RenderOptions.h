@@ -19,6 +19,9 @@ namespace ffglrender {
 constexpr FrameSize kPerformerSize = {640, 360};
 // Clips from a picture or the performer, which have no length of their own.
 constexpr uint32_t kDefaultFrames = 48;
+// More frames than anyone renders headless; a typo does not run for a week. A stream
+// without --frames or --duration runs until it ends, or this.
+constexpr uint32_t kMaximumFrames = 1000000;
 
 struct RenderOptions {
     std::string plugin;
@@ -43,8 +46,8 @@ struct RenderOptions {
     std::vector<ParameterAssignment> assignments;
 
     // --frames, else --duration at the run's rate, else the input's own length, else
-    // kDefaultFrames.
-    uint32_t FrameCount(std::optional<uint32_t> inputFrames, double runFramesPerSecond) const;
+    // kMaximumFrames for a stream (it ends the run itself), else kDefaultFrames.
+    uint32_t FrameCount(std::optional<uint32_t> inputFrames, double runFramesPerSecond, bool stream) const;
 };
 
 // Options may come before or after the plug-in. Failure is one line for a usage error.

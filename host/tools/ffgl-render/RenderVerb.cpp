@@ -65,6 +65,7 @@ struct RenderPlan {
     FrameSize size; // the output's
     uint32_t frames;
     double framesPerSecond;   // the host clock's rate: --fps, else a video's own
+    bool untilItEnds;         // a stream without a length given: frames is only a limit
     std::string contactSheet; // empty: none
     std::optional<Background> background;
 };
@@ -143,9 +144,9 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
 
     std::optional<ContactSheet> sheet;
     if (!plan.contactSheet.empty())
-        sheet.emplace(width, height, plan.frames);
+        sheet.emplace(width, height, plan.untilItEnds ? ContactSheet::kMaximumCells : plan.frames);
     FrameWriter writer(**sink, width, height, plan.background, sheet ? &*sheet : nullptr);
-    RenderProgress progress(options.forwardLog ? nullptr : &statusLine, plan.frames);
+    RenderProgress progress(options.forwardLog ? nullptr : &statusLine, plan.untilItEnds ? 0 : plan.frames);
     const auto fail = [&](const std::string& message) {
         progress.Finish();
         return Failure(message);
@@ -187,10 +188,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
                 return fail(next.Error());
             if (!next->warning.empty())
                 Warn(next->warning);
-            if (!next->endedEarly.empty()) {
-                Warn(next->endedEarly);
+            if (next->ended)
                 break;
-            }
             inputs[frame % 2].UploadPicture(inputSize.width, inputSize.height, next->picture.data());
         }
 
@@ -264,7 +263,10 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     }
     if (interrupted) {
         // What was rendered is complete and kept; the summary above says where.
-        std::fprintf(stderr, "ffgl-render: interrupted after frame %u of %u\n", rendered, plan.frames);
+        if (plan.untilItEnds)
+            std::fprintf(stderr, "ffgl-render: interrupted after frame %u\n", rendered);
+        else
+            std::fprintf(stderr, "ffgl-render: interrupted after frame %u of %u\n", rendered, plan.frames);
         return kExitInterrupted;
     }
     return kExitOk;
@@ -322,7 +324,8 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
     const double framesPerSecond =
         options.framesPerSecond.value_or((*source)->FramesPerSecond().value_or(kDefaultFramesPerSecond));
     const std::optional<uint32_t> inputFrames = (*source)->FrameCount();
-    const uint32_t frames = options.FrameCount(inputFrames, framesPerSecond);
+    const bool untilItEnds = (*source)->IsStream() && !options.frames && !options.durationSeconds;
+    const uint32_t frames = options.FrameCount(inputFrames, framesPerSecond, (*source)->IsStream());
     if (inputFrames && frames > *inputFrames && !options.loop)
         Warn("the input has " + std::to_string(*inputFrames) + " frames; the last one repeats to make " +
              std::to_string(frames));
@@ -331,8 +334,13 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
     if (!background && options.output.video != nullptr && !options.output.video->alpha)
         background = Background::Black();
 
-    const RenderPlan plan{options,   **source,        options.size.value_or((*source)->Size()),
-                          frames,    framesPerSecond, ContactSheetPath(options),
+    const RenderPlan plan{options,
+                          **source,
+                          options.size.value_or((*source)->Size()),
+                          frames,
+                          framesPerSecond,
+                          untilItEnds,
+                          ContactSheetPath(options),
                           background};
     return RenderFrames(verb, **library, plan, statusLine, summary);
 }

@@ -277,6 +277,57 @@ TEST_F(RenderClipInput, StartsLaterAndLoops)
     EXPECT_TRUE(ContainsText(performer.standardError, "ffgl-render: --start needs a video input"));
 }
 
+// `sender | ffgl-render render FIXTURE --input - --out OUT MORE...`, the sender an ffmpeg
+// command making the stream from its test pattern.
+hosttest::ProcessResult RenderFromPipe(const std::vector<std::string>& sender, const fs::path& out,
+                                       const std::vector<std::string>& more = {})
+{
+    // Every word reaches the shell as a positional parameter, never inside the script.
+    std::vector<std::string> arguments = {"-c", "", "sh"};
+    std::string senderWords;
+    for (size_t i = 0; i < sender.size(); ++i) {
+        arguments.push_back(sender[i]);
+        senderWords += " \"$" + std::to_string(i + 1) + "\"";
+    }
+    std::vector<std::string> render = {FfglRender(), "render", SolidFixture(), "--input", "-", "--out", out.string()};
+    render.insert(render.end(), more.begin(), more.end());
+    std::string renderWords;
+    for (size_t i = 0; i < render.size(); ++i) {
+        arguments.push_back(render[i]);
+        renderWords += " \"${" + std::to_string(sender.size() + i + 1) + "}\"";
+    }
+    arguments[1] = "/usr/bin/ffmpeg -v quiet" + senderWords + " |" + renderWords;
+    return hosttest::RunProcess("/bin/sh", arguments);
+}
+
+// A stream is read as it comes, at the rate it tells, until it ends or --frames is done:
+// a container on a pipe, and a live endless test pattern in raw YUV.
+TEST_F(RenderClipInput, ReadsAStreamFromThePipe)
+{
+    const hosttest::ProcessResult contained =
+        RenderFromPipe({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=10:duration=0.5", "-f", "nut", "pipe:1"},
+                       m_scratch / "contained.mp4");
+    ASSERT_EQ(contained.exitCode, kExitOk) << contained.standardError;
+    EXPECT_TRUE(ContainsText(contained.standardOutput, "wrote 5 frames of 64x36")) << contained.standardOutput;
+    EXPECT_EQ(ProbedRate(m_scratch / "contained.mp4"), "10/1");
+
+    const hosttest::ProcessResult live = RenderFromPipe(
+        {"-f", "lavfi", "-i", "testsrc=size=32x18:rate=25", "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", "pipe:1"},
+        m_scratch / "live", {"--frames", "4"});
+    ASSERT_EQ(live.exitCode, kExitOk) << live.standardError;
+    EXPECT_EQ(FilesIn(m_scratch / "live").size(), 5u) << "four frames and the sheet";
+    const ffglhost::RgbaImage first = LoadPng(m_scratch / "live" / FrameName(0));
+    EXPECT_EQ(first.width, 32u);
+    EXPECT_EQ(PixelAt(first, 1, 1)[3], 255) << "opaque video";
+
+    const hosttest::ProcessResult garbage =
+        RenderFromPipe({"-f", "lavfi", "-i", "sine=duration=0.1", "-f", "s16le", "pipe:1"}, m_scratch / "garbage");
+    EXPECT_EQ(garbage.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(garbage.standardError, "ffgl-render: cannot read the standard input as a video: "))
+        << garbage.standardError;
+    EXPECT_FALSE(ContainsText(garbage.standardError, "pipe:0")) << garbage.standardError;
+}
+
 enum class Made { Nothing, File, EmptyFolder };
 
 struct InputFailure {

@@ -3,6 +3,7 @@
 #include "Background.h"
 #include "ContactSheet.h"
 #include "Ffmpeg.h"
+#include "FrameSource.h"
 #include "OutputChecks.h"
 #include "OutputTarget.h"
 #include "ParameterSetting.h"
@@ -180,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{10, 1000, 20.0, "[....................]  10/1000 frames  0.5 frames/s  20.0 s, 33 min 00 s left"},
         ProgressCase{48, 48, 16.0, "[####################]  48/48 frames  3.0 frames/s  16.0 s"},
         // Work whose length was a guess can run past it.
-        ProgressCase{60, 48, 10.0, "[####################]  60/48 frames  6.0 frames/s  10.0 s"}));
+        ProgressCase{60, 48, 10.0, "[####################]  60/48 frames  6.0 frames/s  10.0 s"},
+        // A stream runs until it ends: no bar, nothing left to estimate.
+        ProgressCase{0, 0, 0.0, "0 frames"}, ProgressCase{30, 0, 2.0, "30 frames  15.0 frames/s  2.0 s"}));
 
 struct TimingCase {
     std::vector<double> milliseconds;
@@ -234,6 +237,68 @@ TEST(FfmpegFirstErrorLine, IsTheFirstLineWithoutItsComponent)
 {
     EXPECT_EQ(ffglrender::FirstErrorLine("\n[mjpeg @ 0x5587] overread 8\r\n[mov @ 0x55] partial file\n"), "overread 8");
     EXPECT_EQ(ffglrender::FirstErrorLine(" \n"), "");
+}
+
+// A capture device is read through ffmpeg's capture input by its absolute path, frames
+// come back as PAM pictures; no camera is needed to check the command.
+TEST(StreamDecoder, BuildsTheCommandForACaptureDeviceAndTheStandardInput)
+{
+    using ffglrender::StreamDecoderArguments;
+    using ffglrender::StreamInput;
+    const std::vector<std::string> device =
+        StreamDecoderArguments("/usr/bin/ffmpeg", StreamInput{"/dev/video0"}, {}, 0.0);
+    const std::vector<std::string> expected = {"/usr/bin/ffmpeg",
+                                               "-hide_banner",
+                                               "-nostats",
+                                               "-loglevel",
+                                               "info",
+                                               "-nostdin",
+                                               "-f",
+                                               "v4l2",
+                                               "-i",
+                                               "/dev/video0",
+                                               "-map",
+                                               "0:v:0",
+                                               "-fps_mode",
+                                               "passthrough",
+                                               "-f",
+                                               "image2pipe",
+                                               "-c:v",
+                                               "pam",
+                                               "-pix_fmt",
+                                               "rgba",
+                                               "pipe:1"};
+    EXPECT_EQ(device, expected);
+
+    const std::vector<std::string> piped = StreamDecoderArguments("ffmpeg", StreamInput{}, 12.5, 2.0);
+    const std::string line = [&] {
+        std::string joined;
+        for (const std::string& word : piped)
+            joined += word + " ";
+        return joined;
+    }();
+    EXPECT_NE(line.find(" -ss 2 -i pipe:0 -map 0:v:0 -vf fps=12.5 -f image2pipe "), std::string::npos) << line;
+}
+
+TEST(StreamDecoder, ReadsThePictureSizeAndTheStreamsRate)
+{
+    const auto size =
+        ffglrender::ParsePamHeader("P7\nWIDTH 64\nHEIGHT 36\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
+    ASSERT_TRUE(size) << size.Error();
+    EXPECT_EQ(size->width, 64u);
+    EXPECT_EQ(size->height, 36u);
+    EXPECT_FALSE(ffglrender::ParsePamHeader("P7\nWIDTH 64\nHEIGHT 36\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n"));
+    EXPECT_FALSE(ffglrender::ParsePamHeader("P6\n64 36\n255\n"));
+    EXPECT_FALSE(
+        ffglrender::ParsePamHeader("P7\nWIDTH 0\nHEIGHT 36\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"));
+
+    EXPECT_EQ(
+        ffglrender::StreamRate("Input #0, nut, from 'pipe:0':\n  Stream #0:0: Video: rawvideo (RGB[24] / 0x18424752), "
+                               "rgb24, 64x36, 10 fps, 10 tbr, 10 tbn\n"),
+        std::optional<double>(10.0));
+    EXPECT_EQ(ffglrender::StreamRate("  Stream #0:0: Video: h264, yuv420p, 1920x1080, 29.97 fps, 29.97 tbr\n"),
+              std::optional<double>(29.97));
+    EXPECT_EQ(ffglrender::StreamRate("  Stream #0:1: Audio: aac, 48000 Hz, 25 fps,\n"), std::nullopt) << "not video";
 }
 
 struct SizeCase {
