@@ -12,6 +12,7 @@
 #include "FrameSource.h"
 #include "FrameWriter.h"
 #include "Interruption.h"
+#include "MaskSourceHint.h"
 #include "OutputChecks.h"
 #include "PendingFile.h"
 #include "PluginSetup.h"
@@ -31,12 +32,14 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace ffglrender {
 namespace {
@@ -152,12 +155,25 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
         return Failure(message);
     };
 
+    // Given once the first input frames all turned out opaque.
+    std::string maskWarning = AlphaMaskWarning(library.Parameters(), settings);
+    uint32_t opaqueFrames = 0;
+    const auto lookForTransparency = [&](const std::vector<uint8_t>& picture, bool still) {
+        if (maskWarning.empty())
+            return;
+        if (!IsOpaque(picture))
+            maskWarning.clear();
+        else if (still || ++opaqueFrames == std::min(kOpaqueFramesBeforeWarning, plan.frames))
+            Warn(std::exchange(maskWarning, {}));
+    };
+
     std::optional<FramePrefetch> prefetch;
     if (plan.source.IsStill()) {
         std::vector<uint8_t> picture;
         const ffglhost::Status read = plan.source.Next(0, picture);
         if (!read)
             return fail(read.Error());
+        lookForTransparency(picture, true);
         inputs[0].UploadPicture(inputSize.width, inputSize.height, picture.data());
     } else {
         prefetch.emplace(plan.source, plan.frames);
@@ -190,6 +206,7 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
                 Warn(next->warning);
             if (next->ended)
                 break;
+            lookForTransparency(next->picture, false);
             inputs[frame % 2].UploadPicture(inputSize.width, inputSize.height, next->picture.data());
         }
 

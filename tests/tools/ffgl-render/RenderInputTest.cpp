@@ -328,6 +328,39 @@ TEST_F(RenderClipInput, ReadsAStreamFromThePipe)
     EXPECT_FALSE(ContainsText(garbage.standardError, "pipe:0")) << garbage.standardError;
 }
 
+// The real plug-in finds its performer by the input's alpha unless told otherwise: an
+// opaque input draws a warning, a transparent one or another Mask Source none, and a
+// plug-in without Mask_Source never.
+TEST(RenderInputMask, WarnsWhenTheAlphaMaskMeetsAnOpaqueInput)
+{
+    const ScratchFolder scratch("input_mask");
+    SaveJpeg(scratch / "opaque.jpg", Filled(32, 18, {90, 120, 200, 255}));
+    SavePng(scratch / "clear.png", Quadrants(32, 18, {kOpaqueBlue, kClear, kClear, kClear}));
+    const std::string warning = "ffgl-render: warning: the input has no transparency: the effect sees the whole frame "
+                                "as the performer; try Mask Source=Luma Key\n";
+    struct Case {
+        std::string plugin;
+        std::string input;
+        std::vector<std::string> more;
+        bool warns;
+    };
+    const std::vector<Case> cases = {
+        {RealPlugin(), "opaque.jpg", {}, true},
+        {RealPlugin(), "clear.png", {}, false},
+        {RealPlugin(), "opaque.jpg", {"--set", "Mask Source=Luma Key"}, false},
+        {SolidFixture(), "opaque.jpg", {}, false},
+    };
+    for (const Case& run : cases) {
+        std::vector<std::string> arguments = {"render",   run.plugin, "--input", (scratch / run.input).string(),
+                                              "--frames", "3",        "--out",   (scratch / "out").string()};
+        arguments.insert(arguments.end(), run.more.begin(), run.more.end());
+        const hosttest::ProcessResult result = RunFfglRender(arguments);
+        ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+        EXPECT_EQ(ContainsText(result.standardError, warning), run.warns)
+            << run.plugin << " " << run.input << ": " << result.standardError;
+    }
+}
+
 enum class Made { Nothing, File, EmptyFolder };
 
 struct InputFailure {

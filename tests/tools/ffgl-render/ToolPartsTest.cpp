@@ -4,6 +4,7 @@
 #include "ContactSheet.h"
 #include "Ffmpeg.h"
 #include "FrameSource.h"
+#include "MaskSourceHint.h"
 #include "OutputChecks.h"
 #include "OutputTarget.h"
 #include "ParameterSetting.h"
@@ -299,6 +300,48 @@ TEST(StreamDecoder, ReadsThePictureSizeAndTheStreamsRate)
     EXPECT_EQ(ffglrender::StreamRate("  Stream #0:0: Video: h264, yuv420p, 1920x1080, 29.97 fps, 29.97 tbr\n"),
               std::optional<double>(29.97));
     EXPECT_EQ(ffglrender::StreamRate("  Stream #0:1: Audio: aac, 48000 Hz, 25 fps,\n"), std::nullopt) << "not video";
+}
+
+ffglhost::ParameterInfo MaskSource(float defaultValue)
+{
+    ffglhost::ParameterInfo info;
+    info.index = 7;
+    info.name = "Mask_Source";
+    info.displayName = "Mask Source";
+    info.kind = ffglhost::ParameterKind::Option;
+    info.defaultValue = defaultValue;
+    info.options = {{"Alpha (Straight)", 0.0f}, {"Luma Key", 1.0f}, {"Background", 2.0f}};
+    return info;
+}
+
+ffglrender::ParameterSetting SetTo(float value)
+{
+    ffglrender::ParameterSetting setting;
+    setting.index = 7;
+    setting.name = "Mask_Source";
+    setting.value = value;
+    return setting;
+}
+
+// Only a Mask_Source that takes the input's alpha, as set or by default, has anything to
+// warn of; the other options are suggested by their labels.
+TEST(AlphaMaskWarning, OnlyWhenMaskSourceTakesTheAlpha)
+{
+    using ffglrender::AlphaMaskWarning;
+    const std::string warning = "the input has no transparency: the effect sees the whole frame as the performer; "
+                                "try Mask Source=Luma Key or Background";
+    EXPECT_EQ(AlphaMaskWarning({MaskSource(0.0f)}, {}), warning) << "by default";
+    EXPECT_EQ(AlphaMaskWarning({MaskSource(1.0f)}, {SetTo(0.0f)}), warning) << "as set";
+    EXPECT_EQ(AlphaMaskWarning({MaskSource(0.0f)}, {SetTo(1.0f)}), "") << "set to a luma key";
+    EXPECT_EQ(AlphaMaskWarning({MaskSource(2.0f)}, {}), "") << "by default the background";
+
+    ffglhost::ParameterInfo other = MaskSource(0.0f);
+    other.name = "Matte";
+    EXPECT_EQ(AlphaMaskWarning({other}, {}), "") << "another name is another parameter";
+    EXPECT_EQ(AlphaMaskWarning({}, {}), "");
+
+    EXPECT_TRUE(ffglrender::IsOpaque({1, 2, 3, 255, 4, 5, 6, 255}));
+    EXPECT_FALSE(ffglrender::IsOpaque({1, 2, 3, 255, 4, 5, 6, 254}));
 }
 
 struct SizeCase {
