@@ -54,6 +54,16 @@ std::string WithoutComponentPrefix(std::string line)
 
 } // namespace
 
+std::string ReasonAbout(std::string reason, const std::string& ffmpegName, const std::string& userName)
+{
+    for (size_t at = reason.find(ffmpegName); !ffmpegName.empty() && at != std::string::npos;
+         at = reason.find(ffmpegName, at + userName.size()))
+        reason.replace(at, ffmpegName.size(), userName);
+    if (reason.rfind(userName + ": ", 0) == 0)
+        reason.erase(0, userName.size() + 2);
+    return reason;
+}
+
 std::string FirstErrorLine(const std::string& errorText)
 {
     std::istringstream lines(errorText);

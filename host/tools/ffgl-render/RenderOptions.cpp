@@ -28,6 +28,7 @@ const std::vector<OptionSpec> kOptions = {
     {"--system-time", false},
     {"--timing", false},
     {"--log", false},
+    {"--quiet", false},
 };
 
 std::string Quoted(const std::string& text)
@@ -103,6 +104,8 @@ std::string Apply(const CommandLineItem& item, RenderOptions& options)
         options.timing = true;
     } else if (option == "--log") {
         options.forwardLog = true;
+    } else if (option == "--quiet") {
+        options.quiet = true;
     }
     return {};
 }

@@ -43,6 +43,7 @@ struct RenderOptions {
     bool timing = false;
     // Print the plug-in's log lines on stderr as they arrive, in place of the progress bar.
     bool forwardLog = false;
+    bool quiet = false; // no progress bar
     std::vector<ParameterAssignment> assignments;
 
     // --frames, else --duration at the run's rate, else the input's own length, else

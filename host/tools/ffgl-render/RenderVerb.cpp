@@ -149,7 +149,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     if (!plan.contactSheet.empty())
         sheet.emplace(width, height, plan.untilItEnds ? ContactSheet::kMaximumCells : plan.frames);
     FrameWriter writer(**sink, width, height, plan.background, sheet ? &*sheet : nullptr);
-    RenderProgress progress(options.forwardLog ? nullptr : &statusLine, plan.untilItEnds ? 0 : plan.frames);
+    RenderProgress progress(options.forwardLog || options.quiet ? nullptr : &statusLine,
+                            plan.untilItEnds ? 0 : plan.frames);
     const auto fail = [&](const std::string& message) {
         progress.Finish();
         return Failure(message);

@@ -104,9 +104,9 @@ public:
         if (!m_ended && !ReadFrame()) {
             const int code = m_decoder.Wait();
             if (m_decodedThisPass == 0)
-                return ffglhost::Status::Failure("ffmpeg could not decode the video (exit code " +
-                                                 std::to_string(code) +
-                                                 "): " + ErrorReason(m_decoder.ErrorText(), "ffmpeg"));
+                return ffglhost::Status::Failure(
+                    "ffmpeg could not decode " + m_path + " (exit code " + std::to_string(code) +
+                    "): " + ReasonAbout(ErrorReason(m_decoder.ErrorText(), "ffmpeg"), FfmpegPath(m_path), m_path));
             const bool early = m_passes == 0 && m_frameCount && m_decodedThisPass + kFramesShortOfWhole < *m_frameCount;
             if (m_loop) {
                 if (early)
@@ -154,7 +154,7 @@ private:
     {
         std::string warning = m_path + " ended after " + std::to_string(m_decodedThisPass) + " frames of the " +
                               std::to_string(*m_frameCount) + " its length promises";
-        const std::string firstError = FirstErrorLine(m_decoder.ErrorText());
+        const std::string firstError = ReasonAbout(FirstErrorLine(m_decoder.ErrorText()), FfmpegPath(m_path), m_path);
         if (!firstError.empty())
             warning += " (ffmpeg: " + firstError + ")";
         return warning + "; " + consequence;
@@ -197,10 +197,8 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenVideo(const SourceRequest& 
                       "-of", "default=noprint_wrappers=1", file});
     if (!probe) {
         // ffprobe names the file as it was given to it; the user knows it by its own name.
-        std::string reason = probe.Error();
-        if (reason.rfind(file + ": ", 0) == 0)
-            reason.erase(0, file.size() + 2);
-        return Result::Failure("cannot read " + path + " as a picture or a video: " + reason);
+        return Result::Failure("cannot read " + path +
+                               " as a picture or a video: " + ReasonAbout(probe.Error(), file, path));
     }
     auto facts = ParseProbe(*probe, path);
     if (!facts)

@@ -1,5 +1,8 @@
 // ffgl-render: loads an FFGL plug-in headless and tells about it or renders with it.
+#include "PluginSetup.h"
 #include "Verb.h"
+
+#include <algorithm>
 
 #include <array>
 #include <cstdio>
@@ -43,6 +46,7 @@ constexpr const char* kRenderDetails =
     "  --timing           tell how much of the run was spent inside the plug-in (waits for\n"
     "                     the GPU after each frame, which costs a little overlap)\n"
     "  --log              print the plug-in's log lines on stderr instead of the progress bar\n"
+    "  --quiet            no progress bar\n"
     "The same command gives the same frames. PNG files hold straight alpha.\n";
 
 constexpr const char* kBenchDetails =
@@ -53,12 +57,14 @@ constexpr const char* kBenchDetails =
     "                     render\n"
     "options:\n"
     "  --vs OTHER         also time another plug-in, at its defaults, and print the ratio of\n"
-    "                     the medians\n"
+    "                     the medians; its rows say (--vs) when both have the same name\n"
+    "  --vs-set NAME=VAL  a parameter of OTHER, again for each one\n"
     "  --size WxH         output size (default 1920x1080; with --input the input's size)\n"
     "  --frames N         frames timed (default 20)\n"
     "  --warmup N         frames run first and not timed (default 30, enough to fill the\n"
     "                     debris pool at Debris 1)\n"
     "  --set NAME=VALUE   a parameter of PLUGIN, again for each one\n"
+    "  --quiet            no progress line\n"
     "  --stages           also the GPU milliseconds of each stage that plug-ins made on the\n"
     "                     framework report with FX_PASS_TIMES, from the same frames run\n"
     "                     again (it waits for the GPU after every stage), and with --vs\n"
@@ -150,18 +156,27 @@ int Run(int argc, char** argv)
         PrintUsage(stderr);
         return kExitUsage;
     }
+    // Anywhere on the line: --version, and --help for the verb (or the tool) it follows.
+    if (std::find(arguments.begin(), arguments.end(), "--version") != arguments.end()) {
+        std::printf("%s %s\n", kHostName, kHostVersion);
+        return kExitOk;
+    }
     const std::string& first = arguments.front();
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (first == "help" || IsHelpFlag(first))
         return Help(rest);
 
     const Verb* verb = FindVerb(first);
+    if (verb == nullptr && std::any_of(rest.begin(), rest.end(), IsHelpFlag)) {
+        PrintUsage(stdout);
+        return kExitOk;
+    }
     if (verb == nullptr) {
         std::fprintf(stderr, "ffgl-render: no verb \"%s\"\n", first.c_str());
         PrintUsage(stderr);
         return kExitUsage;
     }
-    if (!rest.empty() && IsHelpFlag(rest.front())) {
+    if (std::any_of(rest.begin(), rest.end(), IsHelpFlag)) {
         PrintVerbUsage(stdout, *verb, true);
         return kExitOk;
     }

@@ -233,6 +233,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{"[a] not a codec prefix\r\n", "[a] not a codec prefix"},
                       ReasonCase{"\n  \n", "ffmpeg gave no reason"}));
 
+// ffmpeg's name for a file is an internal one ("file:" and the absolute path, or the
+// temporary name); the user reads their own, once.
+TEST(FfmpegReasonAbout, UsesTheUsersNameOnce)
+{
+    using ffglrender::ReasonAbout;
+    EXPECT_EQ(ReasonAbout("file:/w/.clip.mp4.partial: Permission denied", "file:/w/.clip.mp4.partial", "clip.mp4"),
+              "Permission denied");
+    EXPECT_EQ(ReasonAbout("Could not open file:/w/a.mov for reading", "file:/w/a.mov", "a.mov"),
+              "Could not open a.mov for reading");
+    EXPECT_EQ(ReasonAbout("Invalid data found", "file:/w/a.mov", "a.mov"), "Invalid data found");
+}
+
 // What went wrong first is on the first line; later ones often follow from it.
 TEST(FfmpegFirstErrorLine, IsTheFirstLineWithoutItsComponent)
 {
