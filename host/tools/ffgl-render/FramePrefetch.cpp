@@ -1,5 +1,8 @@
 #include "FramePrefetch.h"
 
+#include <exception>
+#include <string>
+
 namespace ffglrender {
 namespace {
 
@@ -23,7 +26,14 @@ void FramePrefetch::Run(FrameSource& source, uint32_t frames)
 {
     for (uint32_t frame = 0; frame < frames; ++frame) {
         Item item;
-        const ffglhost::Status read = source.Next(frame, item.frame.picture);
+        ffglhost::Status read = ffglhost::Status::Ok();
+        // What escapes here would end the process without a word: it fails the run instead.
+        try {
+            read = source.Next(frame, item.frame.picture);
+        } catch (const std::exception& error) {
+            read = ffglhost::Status::Failure(std::string("cannot read input frame ") + std::to_string(frame) + ": " +
+                                             error.what());
+        }
         if (!read)
             item.error = read.Error();
         item.frame.warning = source.TakeWarning();
