@@ -326,6 +326,15 @@ TEST_F(RenderClipInput, ReadsAStreamFromThePipe)
     EXPECT_TRUE(ContainsText(garbage.standardError, "ffgl-render: cannot read the standard input as a video: "))
         << garbage.standardError;
     EXPECT_FALSE(ContainsText(garbage.standardError, "pipe:0")) << garbage.standardError;
+
+    // A character device is taken for a capture device: /dev/zero reaches ffmpeg's capture
+    // input, which finds no camera behind it.
+    const hosttest::ProcessResult device =
+        RunFfglRender({"render", SolidFixture(), "--input", "/dev/zero", "--out", (m_scratch / "device").string()});
+    EXPECT_EQ(device.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(device.standardError, "ffgl-render: cannot read /dev/zero as a video: "))
+        << device.standardError;
+    EXPECT_FALSE(fs::exists(m_scratch / "device"));
 }
 
 // The real plug-in finds its performer by the input's alpha unless told otherwise: an
