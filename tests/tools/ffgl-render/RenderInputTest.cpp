@@ -353,12 +353,17 @@ TEST(RenderInputMask, WarnsWhenTheAlphaMaskMeetsAnOpaqueInput)
         std::vector<std::string> more;
         bool warns;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {RealPlugin(), "opaque.jpg", {}, true},
         {RealPlugin(), "clear.png", {}, false},
         {RealPlugin(), "opaque.jpg", {"--set", "Mask Source=Luma Key"}, false},
         {SolidFixture(), "opaque.jpg", {}, false},
     };
+    // A video is looked at over its first frames.
+    if (HaveFfmpeg()) {
+        RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x18:rate=10:duration=0.4", (scratch / "opaque.mp4").string()});
+        cases.push_back({RealPlugin(), "opaque.mp4", {}, true});
+    }
     for (const Case& run : cases) {
         std::vector<std::string> arguments = {"render",   run.plugin, "--input", (scratch / run.input).string(),
                                               "--frames", "3",        "--out",   (scratch / "out").string()};
