@@ -17,9 +17,12 @@ namespace {
 constexpr const char* kRenderDetails =
     "input (default: the built-in performer, a figure walking on a transparent background):\n"
     "  --input PATH       a PNG or JPEG picture, a folder of them (ordered by the number in\n"
-    "                     their names) or a video file (read by ffmpeg); alpha is kept\n"
+    "                     their names) or a video file (read by ffmpeg); alpha is kept;\n"
+    "                     - for a stream on the standard input, or a capture device such\n"
+    "                     as /dev/video0\n"
     "output:\n"
-    "  --out PATH         a folder of PNG files frame_0000.png, ... (default ffgl-render-out)\n"
+    "  --out PATH         a folder of PNG files frame_0000.png, ... (default ffgl-render-out;\n"
+    "                     an earlier render's frames there are removed first)\n"
     "                     or a video: .mp4 (H.264), .mov (ProRes 4444 with alpha),\n"
     "                     .webm (VP9 with alpha), .gif (videos need ffmpeg)\n"
     "  --background BG    lay transparent output over BG: checker, #rrggbb, black, white,\n"
@@ -30,7 +33,8 @@ constexpr const char* kRenderDetails =
     "  --no-contact-sheet\n"
     "clip:\n"
     "  --size WxH         output size (default the input's, 640x360 for the performer)\n"
-    "  --frames N         number of frames (default the input's, else 48)\n"
+    "  --frames N         number of frames (default the input's, else 48; a stream runs\n"
+    "                     until it ends)\n"
     "  --duration S       seconds instead of --frames\n"
     "  --start S          begin reading a video input S seconds in\n"
     "  --loop             a video or folder input starts again after its last frame (else\n"
@@ -47,7 +51,8 @@ constexpr const char* kRenderDetails =
     "                     the GPU after each frame, which costs a little overlap)\n"
     "  --log              print the plug-in's log lines on stderr instead of the progress bar\n"
     "  --quiet            no progress bar\n"
-    "The same command gives the same frames. PNG files hold straight alpha.\n";
+    "The same command gives the same frames. PNG files hold straight alpha. Ctrl-C stops\n"
+    "after the frame in flight and keeps what was rendered (exit status 130).\n";
 
 constexpr const char* kBenchDetails =
     "input (default: the built-in performer, walking):\n"
