@@ -80,7 +80,7 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
         {P::AtlasCapture, AtlasCaptureProgram(), Always},
         {P::DebrisCull, DebrisCullProgram(), Always},
         {P::InputStabiliser,
-         {"input stabiliser", VertexStage::Pass, {}, passshaders::InputStabiliserPass, kInputStabiliserUniforms},
+         {"input stabiliser", VertexStage::Pass, {picture}, passshaders::InputStabiliserPass, kInputStabiliserUniforms},
          Always},
         {P::Smoothing,
          {"smoothing", VertexStage::Pass, {}, passshaders::MaskSmoothingPass, kMaskSmoothingUniforms},

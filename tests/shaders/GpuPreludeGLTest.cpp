@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -133,6 +135,89 @@ TEST_F(Prelude, InputIsReadInsideThePictureAndMadeStraight)
     }
     EXPECT_EQ(gpu.fetch(1, 1).x, 0.0f);
     EXPECT_NEAR(gpu.fetch(2, 1).x, 2.0f, 1e-4f);
+}
+
+// The single-precision steps a sampler takes: the texel coordinate of u on an axis of
+// `texels` texels, and the 8-bit sub-texel step it is rounded to on the software renderer.
+float TexelCoordinate(float u, int texels)
+{
+    return u * float(texels);
+}
+
+float SubTexelStep(float texel)
+{
+    return std::floor(texel * 256.0f + 0.5f);
+}
+
+float UlpsAway(float v, int ulps)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits = uint32_t(int64_t(bits) + ulps);
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+TEST_F(Prelude, PaddedTexturesAreReadAtTheTightTexelCoordinate)
+{
+    // Whatever the padding, the picture's point p must reach the sampler as the texel
+    // coordinate p * picture size, the one a tight texture gives: bit for bit wherever some
+    // float u has u * texture size equal to it, and on the same sub-texel step where none has
+    // (which a texture size that is not a power of two makes common). A tight texture is read
+    // at p itself.
+    auto program = Compile(std::string(kArgs) + "uniform vec2 textureTexels;\n"
+                                                "void main() { fragColor = vec4( pictureCoord( textureTexels, "
+                                                "maxUV, arg().xy ), 0.0, 1.0 ); }\n");
+    ASSERT_TRUE(program);
+    const struct Axis {
+        int picture, texture;
+    } axes[] = {{160, 160}, {1080, 1080}, {160, 256}, {90, 128},  {641, 1024},  {361, 512},
+                {160, 161}, {90, 91},     {641, 642}, {361, 700}, {1280, 1366}, {1080, 1088}};
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE("picture " + std::to_string(axis.picture) + " in " + std::to_string(axis.texture) + " texels");
+        // Pixel centres of outputs at the render scales and magnified, the ends and the
+        // centre of the last texel, where reads stop.
+        std::vector<float> points = {0.0f, 1.0f, 1.0f - 0.5f / float(axis.picture)};
+        for (int pixels : {axis.picture, (3 * axis.picture + 3) / 4, axis.picture / 2, 2 * axis.picture})
+            for (int i = 0; i < pixels; ++i)
+                points.push_back((float(i) + 0.5f) / float(pixels));
+        std::vector<vec4> args;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            args.push_back(vec4(points[i], points[points.size() - 1 - i], 0.0f, 0.0f));
+
+        // As the framework computes maxUV, on both axes.
+        const float maxU = float(axis.picture) / float(axis.texture);
+        program->SetVec2("maxUV", maxU, maxU);
+        program->SetVec2("textureTexels", float(axis.texture), float(axis.texture));
+        const ffglhost::Texture2D argTex = MakeTexture(shtest::ArgumentRow(args));
+        const Image gpu = shtest::Render(*program, int(args.size()), 1, {{"argsA", argTex.Id()}});
+
+        int unreachable = 0, failures = 0;
+        for (std::size_t i = 0; i < args.size() && failures < 5; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const float p = args[i][c], u = gpu.fetch(int(i), 0)[c];
+                const float tight = TexelCoordinate(p, axis.picture);
+                const float texel = TexelCoordinate(u, axis.texture);
+                bool reachable = false;
+                for (int k = -8; k <= 8; ++k)
+                    reachable = reachable || TexelCoordinate(UlpsAway(u, k), axis.texture) == tight;
+                unreachable += reachable ? 0 : 1;
+                const bool ok = axis.picture == axis.texture ? std::memcmp(&u, &p, sizeof u) == 0
+                                : reachable                  ? texel == tight
+                                                             : SubTexelStep(texel) == SubTexelStep(tight) &&
+                                                  std::fabs(texel - tight) <= std::fabs(UlpsAway(tight, 2) - tight);
+                if (!ok)
+                    ++failures;
+                EXPECT_TRUE(ok) << "p " << p << ": u " << u << " gives texel coordinate " << texel << ", a tight "
+                                << "texture " << tight << (reachable ? "" : " (no float reaches it)");
+            }
+        // Sizes that are not powers of two must exercise the texel coordinates no float reaches.
+        const bool powerOfTwo = (axis.texture & (axis.texture - 1)) == 0;
+        if (axis.picture != axis.texture && !powerOfTwo)
+            EXPECT_GT(unreachable, 0);
+        else
+            EXPECT_EQ(unreachable, 0);
+    }
 }
 
 TEST_F(Prelude, MaskFollowsScopeAndSource)

@@ -4,6 +4,7 @@
 #include "GlslValidator.h"
 #include "LibraryUsage.h"
 #include "ShaderTexts.h"
+#include "shaders/FxShaders.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,14 @@ protected:
         EXPECT_TRUE(v.valid) << v.log;
     }
 };
+
+// Effects read the picture through the prelude, the framework's passes through the shared
+// piece: the two must place their taps by the same rule, so the prelude holds the piece
+// word for word.
+TEST(LibraryText, PreludeReadsThePictureByTheSharedPiece)
+{
+    EXPECT_NE(std::string(fxshaders::prelude).find(fxshaders::picture_read), std::string::npos);
+}
 
 TEST_F(LibraryGlsl, PluginMainPassCompiles)
 {
