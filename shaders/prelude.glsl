@@ -247,13 +247,13 @@ float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
 // can lie from the corrected estimate: within two, with room to spare.
 const int kPictureUlpReach = 4;
 
-// Samplers place a tap at a fixed number of steps per texel (8 bits, rounded to the
-// nearest step, on the software renderer).
+// Samplers place a tap at a fixed number of steps per texel (8 bits on the software
+// renderer, rounded to the nearest step, ties to the even one).
 const float kSubTexelSteps = 256.0;
 
 float subTexelStep(float texel)
 {
-    return floor(texel * kSubTexelSteps + 0.5);
+    return roundEven(texel * kSubTexelSteps);
 }
 
 // The float `steps` ulps from u (u not negative; below 0 the result is NaN).

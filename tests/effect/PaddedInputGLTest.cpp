@@ -127,8 +127,8 @@ TEST_F(PaddedInput, MovingPictureDrawsTheSameInAnyTextureSize)
             for (int f = 0; f < kFrames; ++f) {
                 const ::testing::AssertionResult same =
                     testsupport::FramesMatch(frames[std::size_t(f)], expected[std::size_t(f)], 0.0f);
-                EXPECT_TRUE(same) << "Render_Scale " << scale << ", " << size.what << " texture " << size.width
-                                  << "x" << size.height << ", frame " << f << " (the sequence's worst: " << d.levels
+                EXPECT_TRUE(same) << "Render_Scale " << scale << ", " << size.what << " texture " << size.width << "x"
+                                  << size.height << ", frame " << f << " (the sequence's worst: " << d.levels
                                   << "/255 at frame " << d.frame << ")";
                 if (!same)
                     break;
