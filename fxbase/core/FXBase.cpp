@@ -55,10 +55,10 @@ void FXBase::AddLookSwitch(std::string paramName)
 
 std::string FXBase::PreludeText()
 {
-    // The luma weights every pass shares, the common section, then the looks the wrapper
-    // uses, then the brand kit.
-    return std::string(shaders_glsl::luma_weights) + shaders_glsl::prelude + shaders_glsl::prelude_looks +
-           shaders_glsl::prelude_brand;
+    // The pieces every pass shares (luma weights, the picture read), the common section,
+    // then the looks the wrapper uses, then the brand kit.
+    return std::string(shaders_glsl::luma_weights) + shaders_glsl::picture_read + shaders_glsl::prelude +
+           shaders_glsl::prelude_looks + shaders_glsl::prelude_brand;
 }
 
 void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMaterialRow, int defaultScope)

@@ -103,7 +103,7 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
         {P::InputStabiliser,
          {"input stabiliser",
           VertexStage::Pass,
-          {},
+          {picture},
           fxbase_passes_glsl::InputStabiliserPass,
           kInputStabiliserUniforms,
           kInputStabiliserSamplers},

@@ -32,10 +32,15 @@ std::string EffectProgram(const std::string& entry)
 
 ffglhost::Expected<testsupport::QuadProgram> CompileForQuad(std::string text)
 {
-    const std::string declaration = "in vec2 i_uv;";
-    const std::size_t at = text.find(declaration);
-    if (at != std::string::npos)
-        text.replace(at, declaration.size(), "in vec2 v_uv;\n#define i_uv ( v_uv * maxUV )");
+    const struct {
+        std::string declaration, replacement;
+    } inputs[] = {{"in vec2 i_uv;", "in vec2 v_uv;\n#define i_uv ( v_uv * maxUV )"},
+                  {"in vec2 i_pictureUV;", "#define i_pictureUV v_uv"}};
+    for (const auto& input : inputs) {
+        const std::size_t at = text.find(input.declaration);
+        if (at != std::string::npos)
+            text.replace(at, input.declaration.size(), input.replacement);
+    }
     return testsupport::QuadProgram::Compile(text);
 }
 
