@@ -7,7 +7,7 @@
 //   click NAME            click the toggle or button of NAME
 //   key KEY               press and release a key: s (save the frame), p (print the
 //                         settings), space (pause or go on), escape (close)
-//   frames N              wait until the plug-in has drawn N more frames
+//   frames N              wait until the plug-in has drawn N frames since the window opened
 //   sync                  once the window shows what the commands before did, print
 //                         "sync FRAMES window X Y view X Y WIDTH HEIGHT ZOOM" on stdout
 //   quit                  close the window

@@ -310,11 +310,7 @@ private:
             Done();
             return true;
         case CommandKind::Frames:
-            if (m_step == 0) {
-                m_targetFrames = framesDrawn + command.frames;
-                m_step = 1;
-            }
-            if (framesDrawn < m_targetFrames)
+            if (framesDrawn < command.frames)
                 return true;
             Done();
             return false;
@@ -353,7 +349,6 @@ private:
     int m_heldKey = -1;
     bool m_mouseDown = false;
     ImVec2 m_pointer{0.0f, 0.0f};
-    uint64_t m_targetFrames = 0;
     bool m_syncDue = false;
     bool m_quit = false;
     std::string m_error;
@@ -463,23 +458,35 @@ const char* OptionLabel(const Control& control)
     return "?";
 }
 
+// The last item's slider, without its label: where a fraction of its travel is.
+Rect SliderRect(float sliderWidth)
+{
+    const ImVec2 min = ImGui::GetItemRectMin();
+    return Rect{min, ImVec2(min.x + sliderWidth, ImGui::GetItemRectMax().y)};
+}
+
 // One control; changes go through ParameterControls, as every change does.
 void DrawControl(ParameterControls& controls, Control& control, size_t index, ControlLayout& layout)
 {
     ImGui::PushID(static_cast<int>(index));
     const char* label = ControlLabel(control);
+    const float sliderWidth = ImGui::CalcItemWidth();
     switch (control.kind) {
     case ControlKind::Slider: {
         float value = control.value;
         if (ImGui::SliderFloat(label, &value, control.minimum, control.maximum, "%.3f"))
             controls.Set(control, value);
-        break;
+        layout.controls[index] = SliderRect(sliderWidth);
+        ImGui::PopID();
+        return;
     }
     case ControlKind::WholeSlider: {
         int value = static_cast<int>(control.value);
         if (ImGui::SliderInt(label, &value, static_cast<int>(control.minimum), static_cast<int>(control.maximum)))
             controls.Set(control, static_cast<float>(value));
-        break;
+        layout.controls[index] = SliderRect(sliderWidth);
+        ImGui::PopID();
+        return;
     }
     case ControlKind::List:
         if (ImGui::BeginCombo(label, OptionLabel(control))) {
@@ -534,8 +541,11 @@ void DrawPanel(const PlayOptions& options, const ffglhost::PluginLibrary& librar
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
     ImGui::Text("%s  %ux%u", library.Identity().name.c_str(), width, height);
-    ImGui::Text("frame %llu   time %.3f s%s", static_cast<unsigned long long>(figures.framesDrawn), figures.hostSeconds,
-                options.fixedFramesPerSecond ? " (fixed steps)" : "");
+    if (figures.framesDrawn > 0)
+        ImGui::Text("frame %llu   time %.3f s%s", static_cast<unsigned long long>(figures.framesDrawn - 1),
+                    figures.hostSeconds, options.fixedFramesPerSecond ? " (fixed steps)" : "");
+    else
+        ImGui::TextDisabled("no frame yet");
     if (figures.frameMilliseconds > 0.0)
         ImGui::Text("frame time %.1f ms (%.1f frames/s)", figures.frameMilliseconds,
                     1000.0 / figures.frameMilliseconds);

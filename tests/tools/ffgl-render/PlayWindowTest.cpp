@@ -82,9 +82,10 @@ public:
 
     bool Started() const { return m_pid > 0; }
 
-    void Send(const std::string& text)
+    // False when it no longer reads (it has exited).
+    bool Send(const std::string& text)
     {
-        ASSERT_EQ(write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        return write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
 
     // The next line of its output, or nothing at its end or after the patience ran out.
@@ -236,9 +237,11 @@ protected:
             GTEST_SKIP() << "no ffmpeg";
         m_display.emplace(m_folder / "xvfb.log");
         ASSERT_FALSE(m_display->Name().empty()) << "Xvfb did not start";
-        // A short clip whose every frame differs, in a format that keeps the pixels exactly.
-        RunFfmpeg(
-            {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=24", "-frames:v", "12", "-c:v", "qtrle", Clip().string()});
+        // A short clip of a white block crossing a transparent picture, a performer for the
+        // effect to find, in a format that keeps the pixels and the alpha exactly.
+        RunFfmpeg({"-f", "lavfi", "-i",
+                   "color=c=black@0:s=64x36:r=24,format=rgba,drawbox=x='8+t*60':y=6:w=14:h=24:color=white@1:t=fill",
+                   "-frames:v", "12", "-c:v", "qtrle", "-pix_fmt", "argb", Clip().string()});
     }
 
     fs::path Clip() const
@@ -257,7 +260,7 @@ protected:
                         {"DISPLAY=" + m_display->Name()}, errors);
         if (!play.Started())
             return session;
-        play.Send(commands);
+        EXPECT_TRUE(play.Send(commands));
         while (const std::optional<std::string> line = play.ReadLine()) {
             session.lines.push_back(*line);
             if (line->rfind("saved ", 0) == 0)
@@ -377,13 +380,15 @@ TEST_F(PlayWindow, RealPluginPlaysTheSameFramesAsRender)
     EXPECT_EQ(session.exitCode, kExitOk) << session.errorText;
     EXPECT_EQ(session.errorText.find("context state"), std::string::npos) << session.errorText;
     const std::vector<std::string> settings = ShellWords(session.settingsLine);
-    EXPECT_NE(session.settingsLine.find("'Motion Mode=Motion'"), std::string::npos) << session.settingsLine;
+    // The list and the slider show display names; the settings use the parameters' names.
+    EXPECT_NE(session.settingsLine.find("Motion_Mode=Motion"), std::string::npos) << session.settingsLine;
     EXPECT_NE(session.settingsLine.find("Inertia="), std::string::npos) << session.settingsLine;
 
     const ffglhost::RgbaImage saved = LoadPng(session.savedPath);
     const ffglhost::RgbaImage rendered = Render(RealPlugin(), settings);
     EXPECT_EQ(LargestDifference(saved, rendered), 0) << "the saved frame differs from render's";
     ExpectWindowShows(session.screenshot, *session.sync, rendered);
+    EXPECT_GT(LargestDifference(saved, Render(RealPlugin(), {})), 16) << "the controls did not change the effect";
 }
 
 TEST_F(PlayWindow, PluginThatLeavesBindingsBehindIsReported)
