@@ -56,7 +56,7 @@ constexpr double kBeatsPerBar = 4.0;
 constexpr int kPanelWidth = 380;
 // The frame is shown at a whole zoom up to this size, or shrunk to fit it.
 constexpr int kLargestView = 960;
-constexpr int kSmallestWindowHeight = 540;
+constexpr int kSmallestWindowHeight = 720;
 constexpr const char* kGlslVersion = "#version 410";
 // Frame times are smoothed over about this many frames.
 constexpr double kFrameTimeSmoothing = 0.1;

@@ -81,6 +81,12 @@ public:
     Background& operator=(const Background&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // The end of its standard input.
+    void CloseInput()
+    {
+        close(m_input);
+        m_input = -1;
+    }
 
     // False when it no longer reads (it has exited).
     bool Send(const std::string& text)
@@ -297,16 +303,17 @@ protected:
     }
 
     // render's frame kFrames - 1 of the clip at the same host time, with these settings.
-    ffglhost::RgbaImage Render(const std::string& plugin, const std::vector<std::string>& settings)
+    ffglhost::RgbaImage Render(const std::string& plugin, const std::vector<std::string>& settings,
+                               int frames = kFrames)
     {
         const fs::path out = m_folder / "render";
         std::vector<std::string> arguments = {"render", plugin,      "--input",  Clip().string(),
-                                              "--fps",  kRate,       "--frames", std::to_string(kFrames),
+                                              "--fps",  kRate,       "--frames", std::to_string(frames),
                                               "--out",  out.string()};
         arguments.insert(arguments.end(), settings.begin(), settings.end());
         const hosttest::ProcessResult rendered = RunFfglRender(arguments);
         EXPECT_EQ(rendered.exitCode, kExitOk) << rendered.standardError;
-        return LoadPng(out / FrameName(kFrames - 1));
+        return LoadPng(out / FrameName(frames - 1));
     }
 
     // The window shows the frame at a whole zoom, premultiplied colour over black: each
@@ -401,11 +408,42 @@ TEST_F(PlayWindow, PluginThatLeavesBindingsBehindIsReported)
         << session.errorText;
 }
 
+TEST_F(PlayWindow, ClipOnStandardInputPlays)
+{
+    // The fixture copies its input by default: the saved frame is the clip's frame 1.
+    const fs::path commands = m_folder / "commands.txt";
+    std::ofstream(commands) << "key space\nframes 2\nkey space\nkey s\nquit\n";
+    Background play({FfglRender(), "play", SolidFixture(), "--input", "-", "--fixed-fps", kRate, "--paused", "--shots",
+                     (m_folder / "piped").string(), "--commands", commands.string()},
+                    {"DISPLAY=" + m_display->Name()}, m_folder / "piped-errors.txt");
+    ASSERT_TRUE(play.Started());
+    std::ifstream clip(Clip(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(clip)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(play.Send(bytes));
+    play.CloseInput();
+    const std::optional<std::string> saved = play.ReadLine();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(play.Wait(), kExitOk);
+    EXPECT_EQ(*saved, "saved " + (m_folder / "piped" / FrameName(1)).string());
+    EXPECT_EQ(LargestDifference(LoadPng(m_folder / "piped" / FrameName(1)), Render(SolidFixture(), {}, 2)), 0);
+}
+
 TEST_F(PlayWindow, CommandForNoParameterFailsNamingIt)
 {
     const Session session = Play(SolidFixture(), "slide Nowhere 0.5\nsync\n");
     EXPECT_EQ(session.exitCode, kExitFailure);
     EXPECT_NE(session.errorText.find("no parameter \"Nowhere\""), std::string::npos) << session.errorText;
+}
+
+TEST(PlayWithoutDisplay, FailsSayingWhatIsMissing)
+{
+#ifndef TOOLTEST_PLAY_BUILT
+    GTEST_SKIP() << "ffgl-render was built without play";
+#endif
+    const hosttest::ProcessResult result = hosttest::RunProcess(
+        "/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", FfglRender(), "play", SolidFixture()});
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    EXPECT_NE(result.standardError.find("cannot open a window: no display"), std::string::npos) << result.standardError;
 }
 
 } // namespace
