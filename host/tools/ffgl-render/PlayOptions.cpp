@@ -9,8 +9,8 @@ constexpr double kMaximumFramesPerSecond = 1000.0;
 constexpr double kMaximumBeatsPerMinute = 1000.0;
 
 const std::vector<OptionSpec> kOptions = {
-    {"--input", true},     {"--set", true},      {"--size", true},  {"--fps", true},     {"--bpm", true},
-    {"--fixed-fps", true}, {"--commands", true}, {"--shots", true}, {"--paused", false}, {"--system-time", false},
+    {"--input", true},        {"--set", true},      {"--size", true},  {"--fps", true},     {"--bpm", true},
+    {"--fixed-steps", false}, {"--commands", true}, {"--shots", true}, {"--paused", false}, {"--system-time", false},
 };
 
 std::string Quoted(const std::string& text)
@@ -47,14 +47,13 @@ std::string Apply(const CommandLineItem& item, PlayOptions& options)
         if (!size)
             return "--size needs WIDTHxHEIGHT, each 1.." + std::to_string(kMaximumSide) + ", not " + Quoted(value);
         options.size = size;
-    } else if (option == "--fps" || option == "--fixed-fps") {
+    } else if (option == "--fps") {
         const auto rate = ParseRate(value, kMaximumFramesPerSecond);
         if (!rate)
-            return option + " needs a number above 0 and at most 1000, not " + Quoted(value);
-        if (option == "--fps")
-            options.framesPerSecond = *rate;
-        else
-            options.fixedFramesPerSecond = rate;
+            return "--fps needs a number above 0 and at most 1000, not " + Quoted(value);
+        options.framesPerSecond = *rate;
+    } else if (option == "--fixed-steps") {
+        options.fixedSteps = true;
     } else if (option == "--bpm") {
         const auto bpm = ParseRate(value, kMaximumBeatsPerMinute);
         if (!bpm)

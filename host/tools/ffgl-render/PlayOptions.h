@@ -19,11 +19,11 @@ struct PlayOptions {
     std::string plugin;
     std::string input;             // empty: the built-in performer; a file, a folder, a camera device or "-"
     std::optional<FrameSize> size; // default: the input's size
-    double framesPerSecond = 24.0; // how clips are sampled and the performer moves
+    double framesPerSecond = 24.0; // how clips are sampled, the performer moves and fixed steps go
     double beatsPerMinute = 120.0;
-    // Host time is frame / fixedFramesPerSecond instead of the wall clock: one frame per
-    // window refresh, the same frames as render at --fps of the same value.
-    std::optional<double> fixedFramesPerSecond;
+    // Host time is frame / framesPerSecond instead of the wall clock, one frame per window
+    // refresh: the frames render makes at the same --fps.
+    bool fixedSteps = false;
     // Commands for the window, one a line (PlayCommands.h), from a file or "-" for
     // standard input, read as they arrive.
     std::string commands;

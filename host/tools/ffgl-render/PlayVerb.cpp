@@ -543,7 +543,7 @@ void DrawPanel(const PlayOptions& options, const ffglhost::PluginLibrary& librar
     ImGui::Text("%s  %ux%u", library.Identity().name.c_str(), width, height);
     if (figures.framesDrawn > 0)
         ImGui::Text("frame %llu   time %.3f s%s", static_cast<unsigned long long>(figures.framesDrawn - 1),
-                    figures.hostSeconds, options.fixedFramesPerSecond ? " (fixed steps)" : "");
+                    figures.hostSeconds, options.fixedSteps ? " (fixed steps)" : "");
     else
         ImGui::TextDisabled("no frame yet");
     if (figures.frameMilliseconds > 0.0)
@@ -673,9 +673,11 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
     if (const ffglhost::Status loaded = ffglhost::LoadGlEntryPoints(); !loaded)
         return Failure("cannot load the OpenGL entry points: " + loaded.Error());
 
-    auto instance = StartInstance(library, size.width, size.height);
-    if (!instance)
-        return Failure(instance.Error());
+    ContractWatch contract;
+    auto started = contract.Checked("INSTANTIATE_GL", [&] { return StartInstance(library, size.width, size.height); });
+    if (!started)
+        return Failure(started.Error());
+    std::optional<ffglhost::PluginInstance> instance(started.Take());
     auto resolved = ResolveSettings(library, options.assignments, false);
     if (!resolved)
         return UsageError(verb, resolved.Error());
@@ -707,7 +709,6 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
     CommandDriver driver(std::move(feed), controls);
     ImGuiSession imgui(window.get());
 
-    ContractWatch contract;
     ControlLayout layout;
     Figures figures;
     figures.paused = options.paused;
@@ -758,11 +759,11 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
 
         if (!figures.paused) {
             const uint64_t frame = figures.framesDrawn;
-            const double seconds = options.fixedFramesPerSecond
-                                       ? frame / *options.fixedFramesPerSecond
+            const double seconds = options.fixedSteps
+                                       ? frame / options.framesPerSecond
                                        : std::chrono::duration<double>(Clock::now() - opened).count() - pausedSeconds;
             const uint64_t inputFrame =
-                options.fixedFramesPerSecond ? frame : static_cast<uint64_t>(seconds * options.framesPerSecond);
+                options.fixedSteps ? frame : static_cast<uint64_t>(seconds * options.framesPerSecond);
             auto changed = input.PictureAt(inputFrame, picture);
             if (!changed)
                 return Failure(changed.Error());
@@ -817,8 +818,11 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
             else
                 std::printf("saved %s\n", saved->c_str());
         }
-        if (requests.print)
-            std::printf("%s\n", ShellLine(controls.SetArguments()).c_str());
+        if (requests.print) {
+            const std::vector<std::string> settings = controls.SetArguments();
+            // A shell comment when there is nothing to set: the line can be pasted as it is.
+            std::printf("%s\n", settings.empty() ? "# every parameter at its default" : ShellLine(settings).c_str());
+        }
         std::fflush(stdout);
 
         ShowFrame(*output, view, windowWidth, windowHeight);
@@ -836,6 +840,10 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
             driver.SyncDone();
         }
     }
+    contract.Checked("DEINSTANTIATE_GL", [&] {
+        instance.reset();
+        return 0;
+    });
     return kExitOk;
 }
 

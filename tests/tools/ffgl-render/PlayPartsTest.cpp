@@ -21,7 +21,7 @@ TEST(PlayOptions, ParsesEveryOption)
 {
     const auto options =
         ParsePlayOptions({"--input", "clip.mov", "fx.so", "--set", "Boil=3", "--size", "64x36", "--fps", "30", "--bpm",
-                          "90", "--fixed-fps=12", "--commands", "-", "--shots", "out", "--paused", "--system-time"});
+                          "90", "--fixed-steps", "--commands", "-", "--shots", "out", "--paused", "--system-time"});
     ASSERT_TRUE(options) << options.Error();
     EXPECT_EQ(options->plugin, "fx.so");
     EXPECT_EQ(options->input, "clip.mov");
@@ -30,7 +30,7 @@ TEST(PlayOptions, ParsesEveryOption)
     EXPECT_EQ(options->size->width, 64u);
     EXPECT_EQ(options->framesPerSecond, 30.0);
     EXPECT_EQ(options->beatsPerMinute, 90.0);
-    EXPECT_EQ(options->fixedFramesPerSecond, 12.0);
+    EXPECT_TRUE(options->fixedSteps);
     EXPECT_EQ(options->commands, "-");
     EXPECT_EQ(options->shots, "out");
     EXPECT_TRUE(options->paused);
@@ -39,7 +39,7 @@ TEST(PlayOptions, ParsesEveryOption)
     const auto defaults = ParsePlayOptions({"fx.so"});
     ASSERT_TRUE(defaults);
     EXPECT_TRUE(defaults->input.empty());
-    EXPECT_FALSE(defaults->fixedFramesPerSecond);
+    EXPECT_FALSE(defaults->fixedSteps);
     EXPECT_FALSE(defaults->paused);
     EXPECT_TRUE(defaults->hostTime);
 }
@@ -53,7 +53,8 @@ TEST(PlayOptions, RejectsWhatCannotWork)
         {{}, "play needs the plug-in file"},
         {{"a.so", "b.so"}, "play takes one plug-in file"},
         {{"a.so", "--set", "Boil=1..3"}, "not a ramp"},
-        {{"a.so", "--fixed-fps", "0"}, "--fixed-fps needs a number above 0"},
+        {{"a.so", "--fps", "0"}, "--fps needs a number above 0"},
+        {{"a.so", "--fixed-steps=1"}, "--fixed-steps takes no value"},
         {{"a.so", "--size", "64"}, "--size needs WIDTHxHEIGHT"},
         {{"a.so", "--input", "-", "--commands", "-"}, "cannot both read standard input"},
         {{"a.so", "--frames", "3"}, "no option \"--frames\""},

@@ -261,8 +261,8 @@ protected:
     {
         Session session;
         const fs::path errors = m_folder / "play-errors.txt";
-        Background play({FfglRender(), "play", plugin, "--input", Clip().string(), "--fixed-fps", kRate, "--paused",
-                         "--shots", (m_folder / "shots").string(), "--commands", "-"},
+        Background play({FfglRender(), "play", plugin, "--input", Clip().string(), "--fps", kRate, "--fixed-steps",
+                         "--paused", "--shots", (m_folder / "shots").string(), "--commands", "-"},
                         {"DISPLAY=" + m_display->Name()}, errors);
         if (!play.Started())
             return session;
@@ -413,8 +413,8 @@ TEST_F(PlayWindow, ClipOnStandardInputPlays)
     // The fixture copies its input by default: the saved frame is the clip's frame 1.
     const fs::path commands = m_folder / "commands.txt";
     std::ofstream(commands) << "key space\nframes 2\nkey space\nkey s\nquit\n";
-    Background play({FfglRender(), "play", SolidFixture(), "--input", "-", "--fixed-fps", kRate, "--paused", "--shots",
-                     (m_folder / "piped").string(), "--commands", commands.string()},
+    Background play({FfglRender(), "play", SolidFixture(), "--input", "-", "--fps", kRate, "--fixed-steps", "--paused",
+                     "--shots", (m_folder / "piped").string(), "--commands", commands.string()},
                     {"DISPLAY=" + m_display->Name()}, m_folder / "piped-errors.txt");
     ASSERT_TRUE(play.Started());
     std::ifstream clip(Clip(), std::ios::binary);
