@@ -8,8 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <system_error>
 
@@ -28,6 +26,10 @@ bool IsCamera(const std::string& path)
 // Standard input, whole, into a new file of its own in the temporary folder.
 Expected<fs::path> CopyStandardInput()
 {
+#ifdef _WIN32
+    // play has no window on Windows (no GLFW in the cross-build), so nothing asks for this.
+    return Expected<fs::path>::Failure("a clip on standard input is read on Linux only");
+#else
     std::error_code error;
     const fs::path folder = fs::temp_directory_path(error);
     if (error)
@@ -57,6 +59,7 @@ Expected<fs::path> CopyStandardInput()
         return Expected<fs::path>::Failure("standard input held no clip");
     }
     return Expected<fs::path>::Success(fs::path(name.data()));
+#endif
 }
 
 class CameraSource : public FrameSource {
