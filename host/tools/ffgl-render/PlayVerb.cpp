@@ -175,6 +175,8 @@ public:
     bool Active() const { return m_feed != nullptr; }
     // The control to scroll into view while drawing this frame, if any.
     std::optional<size_t> ScrollTarget() const { return m_scrollTarget; }
+    // The list and the option to bring into view in its open list, while choosing.
+    std::optional<std::pair<size_t, std::string>> OptionTarget() const { return m_optionTarget; }
     bool SyncDue() const { return m_syncDue; }
     void SyncDone() { m_syncDue = false; }
     const std::string& Error() const { return m_error; }
@@ -184,6 +186,7 @@ public:
     void Step(ImGuiIO& io, const ControlLayout& layout, uint64_t framesDrawn)
     {
         m_scrollTarget.reset();
+        m_optionTarget.reset();
         if (m_heldKey >= 0) {
             io.KeysDown[m_heldKey] = false;
             m_heldKey = -1;
@@ -263,7 +266,8 @@ private:
             }
             const size_t index = static_cast<size_t>(control - m_controls.Controls().data());
             const std::optional<Rect>& rect = layout.controls[index];
-            switch (m_step++) {
+            const int step = m_step++;
+            switch (step) {
             case 0: // scroll it into view; it moves on the next frame
                 m_scrollTarget = index;
                 return true;
@@ -276,26 +280,28 @@ private:
                 }
                 Press(io, rect->At(command.kind == CommandKind::Slide ? command.fraction : 0.5f));
                 return true;
-            case 3: // released at the start of this frame
+            case 3: // released at the start of this frame; a list opened
                 if (command.kind != CommandKind::Choose)
                     Done();
+                else
+                    m_optionTarget = {index, command.label};
                 return true;
-            case 4: // the list's options are laid out now
+            case 4: // the open list scrolled to the option
+                m_optionTarget = {index, command.label};
                 return true;
-            case 5: {
+            case 5:
+            case 6: {
+                m_optionTarget = {index, command.label};
                 const auto option = std::find_if(layout.openListOptions.begin(), layout.openListOptions.end(),
                                                  [&](const auto& entry) { return entry.first == command.label; });
                 if (option == layout.openListOptions.end()) {
                     Fail("\"" + command.name + "\" shows no option \"" + command.label + "\"");
                     return false;
                 }
-                Hover(io, option->second.At(0.5f));
-                return true;
-            }
-            case 6: {
-                const auto option = std::find_if(layout.openListOptions.begin(), layout.openListOptions.end(),
-                                                 [&](const auto& entry) { return entry.first == command.label; });
-                if (option != layout.openListOptions.end())
+                // The pointer comes over the option a frame before it presses, as a hand's does.
+                if (step == 5)
+                    Hover(io, option->second.At(0.5f));
+                else
                     Press(io, option->second.At(0.5f));
                 return true;
             }
@@ -346,6 +352,7 @@ private:
     std::optional<PlayCommand> m_current;
     int m_step = 0;
     std::optional<size_t> m_scrollTarget;
+    std::optional<std::pair<size_t, std::string>> m_optionTarget;
     int m_heldKey = -1;
     bool m_mouseDown = false;
     ImVec2 m_pointer{0.0f, 0.0f};
@@ -458,15 +465,21 @@ const char* OptionLabel(const Control& control)
     return "?";
 }
 
-// The last item's slider, without its label: where a fraction of its travel is.
-Rect SliderRect(float sliderWidth)
+// Where the last item is, when it shows (not scrolled away); a slider without its label,
+// so that a fraction of its width is that fraction of its travel.
+std::optional<Rect> ShownItem(std::optional<float> sliderWidth = std::nullopt)
 {
+    if (!ImGui::IsItemVisible())
+        return std::nullopt;
     const ImVec2 min = ImGui::GetItemRectMin();
-    return Rect{min, ImVec2(min.x + sliderWidth, ImGui::GetItemRectMax().y)};
+    const ImVec2 max = ImGui::GetItemRectMax();
+    return Rect{min, sliderWidth ? ImVec2(min.x + *sliderWidth, max.y) : max};
 }
 
-// One control; changes go through ParameterControls, as every change does.
-void DrawControl(ParameterControls& controls, Control& control, size_t index, ControlLayout& layout)
+// One control; changes go through ParameterControls, as every change does. `scrollToOption`
+// brings an option of an open list into view.
+void DrawControl(ParameterControls& controls, Control& control, size_t index, ControlLayout& layout,
+                 const std::string* scrollToOption)
 {
     ImGui::PushID(static_cast<int>(index));
     const char* label = ControlLabel(control);
@@ -476,7 +489,7 @@ void DrawControl(ParameterControls& controls, Control& control, size_t index, Co
         float value = control.value;
         if (ImGui::SliderFloat(label, &value, control.minimum, control.maximum, "%.3f"))
             controls.Set(control, value);
-        layout.controls[index] = SliderRect(sliderWidth);
+        layout.controls[index] = ShownItem(sliderWidth);
         ImGui::PopID();
         return;
     }
@@ -484,19 +497,21 @@ void DrawControl(ParameterControls& controls, Control& control, size_t index, Co
         int value = static_cast<int>(control.value);
         if (ImGui::SliderInt(label, &value, static_cast<int>(control.minimum), static_cast<int>(control.maximum)))
             controls.Set(control, static_cast<float>(value));
-        layout.controls[index] = SliderRect(sliderWidth);
+        layout.controls[index] = ShownItem(sliderWidth);
         ImGui::PopID();
         return;
     }
     case ControlKind::List:
         if (ImGui::BeginCombo(label, OptionLabel(control))) {
-            layout.controls[index] = Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
             for (size_t option = 0; option < control.parameter.options.size(); ++option) {
                 const ffglhost::ParameterOption& entry = control.parameter.options[option];
                 ImGui::PushID(static_cast<int>(option));
+                if (scrollToOption != nullptr && *scrollToOption == entry.label)
+                    ImGui::SetScrollHereY(0.5f);
                 if (ImGui::Selectable(entry.label.c_str(), entry.value == control.value))
                     controls.Set(control, entry.value);
-                layout.openListOptions.push_back({entry.label, Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}});
+                if (const std::optional<Rect> shown = ShownItem())
+                    layout.openListOptions.push_back({entry.label, *shown});
                 ImGui::PopID();
             }
             ImGui::EndCombo();
@@ -518,7 +533,7 @@ void DrawControl(ParameterControls& controls, Control& control, size_t index, Co
         ImGui::TextDisabled("%s (%s, not settable here)", label, ffglhost::ParameterKindName(control.parameter.kind));
         break;
     }
-    layout.controls[index] = Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    layout.controls[index] = ShownItem();
     ImGui::PopID();
 }
 
@@ -581,7 +596,9 @@ void DrawPanel(const PlayOptions& options, const ffglhost::PluginLibrary& librar
     for (size_t index = 0; index < controls.Controls().size(); ++index) {
         if (scrollTarget == index)
             ImGui::SetScrollHereY(0.5f);
-        DrawControl(controls, controls.Controls()[index], index, layout);
+        const auto option = driver.OptionTarget();
+        DrawControl(controls, controls.Controls()[index], index, layout,
+                    option && option->first == index ? &option->second : nullptr);
     }
     ImGui::EndChild();
     ImGui::End();

@@ -382,7 +382,10 @@ TEST_F(PlayWindow, ControlsChangeTheEffectAndWindowSavedFrameAndRenderAgree)
 
 TEST_F(PlayWindow, RealPluginPlaysTheSameFramesAsRender)
 {
-    const Session session = Play(RealPlugin(), SessionCommands("choose \"Motion Mode\" Motion\nslide Inertia 0.9\n"));
+    // Render Scale is the last control, below the panel's fold: the window scrolls to it.
+    const Session session =
+        Play(RealPlugin(), SessionCommands("choose \"Motion Mode\" Motion\nslide Inertia 0.9\n"
+                                           "choose Material Sparks\nchoose \"Render Scale\" 50%\n"));
     ASSERT_TRUE(session.sync) << "no sync line; standard error:\n" << session.errorText;
     EXPECT_EQ(session.exitCode, kExitOk) << session.errorText;
     EXPECT_EQ(session.errorText.find("context state"), std::string::npos) << session.errorText;
@@ -390,6 +393,8 @@ TEST_F(PlayWindow, RealPluginPlaysTheSameFramesAsRender)
     // The list and the slider show display names; the settings use the parameters' names.
     EXPECT_NE(session.settingsLine.find("Motion_Mode=Motion"), std::string::npos) << session.settingsLine;
     EXPECT_NE(session.settingsLine.find("Inertia="), std::string::npos) << session.settingsLine;
+    EXPECT_NE(session.settingsLine.find("Material=Sparks"), std::string::npos) << session.settingsLine;
+    EXPECT_NE(session.settingsLine.find("Render_Scale=50%"), std::string::npos) << session.settingsLine;
 
     const ffglhost::RgbaImage saved = LoadPng(session.savedPath);
     const ffglhost::RgbaImage rendered = Render(RealPlugin(), settings);
