@@ -1,12 +1,11 @@
 #include "PlayOptions.h"
 
+#include "HostClock.h"
+
 namespace ffglrender {
 namespace {
 
 using ffglhost::Expected;
-
-constexpr double kMaximumFramesPerSecond = 1000.0;
-constexpr double kMaximumBeatsPerMinute = 1000.0;
 
 const std::vector<OptionSpec> kOptions = {
     {"--input", true},        {"--set", true},      {"--size", true},  {"--fps", true},     {"--bpm", true},

@@ -6,11 +6,13 @@
 // call into the plug-in is checked like the headless host checks it: the window's context
 // handed over in GL's default state, and left as it was found.
 #include "ErrorOutput.h"
+#include "HostClock.h"
 #include "PendingFile.h"
 #include "PlayCommands.h"
 #include "PlayControls.h"
 #include "PlayInput.h"
 #include "PlayOptions.h"
+#include "PlayView.h"
 #include "PluginSetup.h"
 #include "RenderOptions.h"
 #include "StageTimes.h"
@@ -52,20 +54,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kBeatsPerBar = 4.0;
 constexpr int kPanelWidth = 380;
 // The frame is shown at a whole zoom up to this size, or shrunk to fit it.
 constexpr int kLargestView = 960;
 constexpr int kSmallestWindowHeight = 720;
 constexpr const char* kGlslVersion = "#version 410";
-// Frame times are smoothed over about this many frames.
+// Each new frame time's weight in the shown average (about the last ten frames).
 constexpr double kFrameTimeSmoothing = 0.1;
-
-float BarPhase(double seconds, double beatsPerMinute)
-{
-    const double bars = seconds * beatsPerMinute / 60.0 / kBeatsPerBar;
-    return static_cast<float>(bars - std::floor(bars));
-}
 
 void Warn(const std::string& warning)
 {
@@ -408,21 +403,6 @@ public:
         ImGui::DestroyContext();
     }
 };
-
-// Where the frame shows in the window: top left, at a whole zoom when it fits.
-struct ViewPlacement {
-    int width = 0;
-    int height = 0;
-    float zoom = 1.0f;
-};
-
-ViewPlacement PlaceView(uint32_t frameWidth, uint32_t frameHeight, int areaWidth, int areaHeight)
-{
-    const double fit =
-        std::min(double(std::max(areaWidth, 1)) / frameWidth, double(std::max(areaHeight, 1)) / frameHeight);
-    const double zoom = fit >= 1.0 ? std::floor(fit) : fit;
-    return {std::max(1, int(frameWidth * zoom)), std::max(1, int(frameHeight * zoom)), float(zoom)};
-}
 
 // Checks each plug-in call the way the headless host does and reports each distinct fault
 // once, on standard error; the window shows the count.

@@ -4,6 +4,8 @@
 #include "PlayControls.h"
 #include "PlayInput.h"
 #include "PlayOptions.h"
+#include "PlayView.h"
+#include "HostClock.h"
 
 #include "ChildProcess.h"
 
@@ -251,6 +253,39 @@ TEST(PlayInput, ClipsLoopAndEndlessSourcesDoNot)
     };
     for (const auto& entry : cases)
         EXPECT_EQ(LoopedFrame(entry.frame, entry.count), entry.shown) << entry.frame;
+}
+
+TEST(PlayView, WholeZoomWhenTheFrameFitsElseShrunk)
+{
+    const struct {
+        uint32_t frameWidth, frameHeight;
+        int areaWidth, areaHeight;
+        int width, height;
+        float zoom;
+    } cases[] = {
+        {64, 36, 960, 720, 960, 540, 15.0f},    // the test clip, as large as whole pixels allow
+        {640, 360, 960, 960, 640, 360, 1.0f},   // fits once but not twice: one to one
+        {100, 10, 250, 720, 200, 20, 2.0f},     // the narrower side decides
+        {1920, 1080, 960, 960, 960, 540, 0.5f}, // too large: shrunk to fit
+        {64, 36, 0, -5, 1, 1, 0.015625f},       // a collapsed window keeps a pixel
+    };
+    for (const auto& entry : cases) {
+        const ViewPlacement view = PlaceView(entry.frameWidth, entry.frameHeight, entry.areaWidth, entry.areaHeight);
+        EXPECT_EQ(view.width, entry.width) << entry.frameWidth << "x" << entry.frameHeight;
+        EXPECT_EQ(view.height, entry.height) << entry.frameWidth << "x" << entry.frameHeight;
+        EXPECT_FLOAT_EQ(view.zoom, entry.zoom) << entry.frameWidth << "x" << entry.frameHeight;
+    }
+}
+
+TEST(HostClock, BarPhaseRunsOnceABarOfFourBeats)
+{
+    const struct {
+        double seconds, beatsPerMinute;
+        float phase;
+    } cases[] = {
+        {0.0, 120.0, 0.0f}, {0.5, 120.0, 0.25f}, {1.999, 120.0, 0.99950f}, {2.0, 120.0, 0.0f}, {3.0, 60.0, 0.75f}};
+    for (const auto& entry : cases)
+        EXPECT_NEAR(BarPhase(entry.seconds, entry.beatsPerMinute), entry.phase, 1e-5f) << entry.seconds;
 }
 
 } // namespace

@@ -357,7 +357,8 @@ TEST_F(PlayWindow, ControlsChangeTheEffectAndWindowSavedFrameAndRenderAgree)
     ASSERT_TRUE(session.sync) << "no sync line; standard error:\n" << session.errorText;
     EXPECT_EQ(session.exitCode, kExitOk) << session.errorText;
     EXPECT_EQ(session.sync->frames, kFrames);
-    EXPECT_EQ(session.errorText.find("context state"), std::string::npos) << session.errorText;
+    // Neither the window nor the plug-in broke the context contract.
+    EXPECT_EQ(session.errorText.find("context"), std::string::npos) << session.errorText;
 
     const std::vector<std::string> settings = ShellWords(session.settingsLine);
     ASSERT_EQ(settings.size(), 4u) << session.settingsLine;
@@ -388,7 +389,8 @@ TEST_F(PlayWindow, RealPluginPlaysTheSameFramesAsRender)
                                            "choose Material Sparks\nchoose \"Render Scale\" 50%\n"));
     ASSERT_TRUE(session.sync) << "no sync line; standard error:\n" << session.errorText;
     EXPECT_EQ(session.exitCode, kExitOk) << session.errorText;
-    EXPECT_EQ(session.errorText.find("context state"), std::string::npos) << session.errorText;
+    // Neither the window nor the plug-in broke the context contract.
+    EXPECT_EQ(session.errorText.find("context"), std::string::npos) << session.errorText;
     const std::vector<std::string> settings = ShellWords(session.settingsLine);
     // The list and the slider show display names; the settings use the parameters' names.
     EXPECT_NE(session.settingsLine.find("Motion_Mode=Motion"), std::string::npos) << session.settingsLine;
