@@ -158,12 +158,26 @@ struct Requests {
     bool close = false;
 };
 
+// Keys pressed since the last frame, taken in the window system's key callback: a tap that
+// is over before the next frame (a slow plug-in's frames are long) still counts.
+struct KeyPresses {
+    std::vector<int> keys;
+};
+
+// The window's key callback, for the window system's keys and the commands' alike.
+void OnKey(GLFWwindow* window, int key, int scancode, int action, int modifiers)
+{
+    ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, modifiers);
+    if (action == GLFW_PRESS)
+        static_cast<KeyPresses*>(glfwGetWindowUserPointer(window))->keys.push_back(key);
+}
+
 // Runs commands one after another, each as the pointer and key input of the UI frames it
 // takes: a user's hand, replayed. Steps happen before ImGui reads the frame's input.
 class CommandDriver {
 public:
-    CommandDriver(std::unique_ptr<CommandFeed> feed, ParameterControls& controls)
-        : m_feed(std::move(feed)), m_controls(controls)
+    CommandDriver(std::unique_ptr<CommandFeed> feed, ParameterControls& controls, GLFWwindow* window)
+        : m_feed(std::move(feed)), m_controls(controls), m_window(window)
     {
     }
 
@@ -183,7 +197,7 @@ public:
         m_scrollTarget.reset();
         m_optionTarget.reset();
         if (m_heldKey >= 0) {
-            io.KeysDown[m_heldKey] = false;
+            OnKey(m_window, m_heldKey, 0, GLFW_RELEASE, 0);
             m_heldKey = -1;
         }
         if (m_mouseDown) {
@@ -306,8 +320,8 @@ private:
             }
         }
         case CommandKind::Key:
-            io.KeysDown[KeyCode(command.key)] = true;
             m_heldKey = KeyCode(command.key);
+            OnKey(m_window, m_heldKey, 0, GLFW_PRESS, 0);
             Done();
             return true;
         case CommandKind::Frames:
@@ -348,6 +362,7 @@ private:
     int m_step = 0;
     std::optional<size_t> m_scrollTarget;
     std::optional<std::pair<size_t, std::string>> m_optionTarget;
+    GLFWwindow* m_window;
     int m_heldKey = -1;
     bool m_mouseDown = false;
     ImVec2 m_pointer{0.0f, 0.0f};
@@ -703,8 +718,11 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
             return Failure(opened.Error());
         feed = opened.Take();
     }
-    CommandDriver driver(std::move(feed), controls);
+    CommandDriver driver(std::move(feed), controls, window.get());
     ImGuiSession imgui(window.get());
+    KeyPresses keyPresses;
+    glfwSetWindowUserPointer(window.get(), &keyPresses);
+    glfwSetKeyCallback(window.get(), OnKey);
 
     ControlLayout layout;
     Figures figures;
@@ -727,12 +745,15 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
         ImGui::NewFrame();
 
         Requests requests;
-        if (!io.WantTextInput) {
-            requests.save = ImGui::IsKeyPressed(GLFW_KEY_S, false);
-            requests.print = ImGui::IsKeyPressed(GLFW_KEY_P, false);
-            requests.togglePause = ImGui::IsKeyPressed(GLFW_KEY_SPACE, false);
-            requests.close = ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false);
+        for (int key : keyPresses.keys) {
+            if (io.WantTextInput) // typing a value into a slider
+                break;
+            requests.save |= key == GLFW_KEY_S;
+            requests.print |= key == GLFW_KEY_P;
+            requests.togglePause |= key == GLFW_KEY_SPACE;
+            requests.close |= key == GLFW_KEY_ESCAPE;
         }
+        keyPresses.keys.clear();
         int windowWidth = 0;
         int windowHeight = 0;
         glfwGetFramebufferSize(window.get(), &windowWidth, &windowHeight);

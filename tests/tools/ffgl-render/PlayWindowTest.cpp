@@ -435,6 +435,27 @@ TEST_F(PlayWindow, ClipOnStandardInputPlays)
     EXPECT_EQ(LargestDifference(LoadPng(m_folder / "piped" / FrameName(1)), Render(SolidFixture(), {}, 2)), 0);
 }
 
+TEST_F(PlayWindow, KeysFromTheXServerReachTheWindow)
+{
+    const std::optional<std::string> xdotool = ffglhost::FindProgram("xdotool");
+    if (!xdotool)
+        GTEST_SKIP() << "no xdotool (Debian package xdotool)";
+    Background play({FfglRender(), "play", SolidFixture(), "--input", Clip().string(), "--set", "Fill Level=0.25",
+                     "--commands", "-"},
+                    {"DISPLAY=" + m_display->Name()}, m_folder / "keys-errors.txt");
+    ASSERT_TRUE(play.Send("sync\n"));
+    const std::optional<std::string> synced = play.ReadLine();
+    ASSERT_TRUE(synced && ParseSync(*synced)) << synced.value_or("(nothing)");
+    // With no window manager the key goes to the window under the pointer, at the screen's
+    // middle: inside the window.
+    const hosttest::ProcessResult pressed =
+        hosttest::RunProcess("/usr/bin/env", {"DISPLAY=" + m_display->Name(), *xdotool, "key", "p"});
+    ASSERT_EQ(pressed.exitCode, 0) << pressed.standardError;
+    EXPECT_EQ(play.ReadLine(), std::optional<std::string>("--set Level=0.25"));
+    play.Send("quit\n");
+    EXPECT_EQ(play.Wait(), kExitOk);
+}
+
 TEST_F(PlayWindow, CommandForNoParameterFailsNamingIt)
 {
     const Session session = Play(SolidFixture(), "slide Nowhere 0.5\nsync\n");
