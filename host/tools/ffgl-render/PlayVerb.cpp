@@ -181,7 +181,6 @@ public:
     {
     }
 
-    bool Active() const { return m_feed != nullptr; }
     // The control to scroll into view while drawing this frame, if any.
     std::optional<size_t> ScrollTarget() const { return m_scrollTarget; }
     // The list and the option to bring into view in its open list, while choosing.
