@@ -273,7 +273,9 @@ private:
                 return false;
             }
             const size_t index = static_cast<size_t>(control - m_controls.Controls().data());
-            const std::optional<Rect>& rect = layout.controls[index];
+            // Nothing is laid out before the first frame.
+            const std::optional<Rect> rect =
+                index < layout.controls.size() ? layout.controls[index] : std::optional<Rect>();
             const int step = m_step++;
             switch (step) {
             case 0: // scroll it into view; it moves on the next frame
