@@ -6,6 +6,7 @@
 // call into the plug-in is checked like the headless host checks it: the window's context
 // handed over in GL's default state, and left as it was found.
 #include "ErrorOutput.h"
+#include "FrameSink.h"
 #include "HostClock.h"
 #include "PendingFile.h"
 #include "PlayCommands.h"
@@ -600,7 +601,8 @@ void DrawPanel(const PlayOptions& options, const ffglhost::PluginLibrary& librar
     ImGui::End();
 }
 
-// The frame in its straight-alpha PNG form, as render writes it, under the frame's number.
+// The frame in its straight-alpha PNG form, as render writes it, under the name render
+// gives the frame of that number.
 ffglhost::Expected<std::string> SaveFrame(const ffglhost::Framebuffer& output, const std::string& folder,
                                           uint64_t frame)
 {
@@ -609,9 +611,7 @@ ffglhost::Expected<std::string> SaveFrame(const ffglhost::Framebuffer& output, c
     fs::create_directories(folder, error);
     if (error)
         return Result::Failure("cannot create the folder " + folder + ": " + error.message());
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04llu.png", static_cast<unsigned long long>(frame));
-    const fs::path path = fs::path(folder) / name;
+    const fs::path path = fs::path(folder) / FrameFileName(static_cast<uint32_t>(frame));
     const std::vector<uint8_t> rows = ffglhost::ReadPixelsRGBA8(output.Id(), {0, 0, output.Width(), output.Height()});
     const ffglhost::RgbaImage picture = ffglhost::RgbaImage::FromBottomUpRows(output.Width(), output.Height(), rows);
     PendingFile file(path);
