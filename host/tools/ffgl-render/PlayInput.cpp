@@ -211,6 +211,11 @@ Expected<bool> PlayInput::PictureAt(uint64_t frame, std::vector<uint8_t>& pictur
         m_shown = wanted;
         return Result::Success(true);
     }
+    if (wanted < m_cache.size()) {
+        picture = m_cache[wanted];
+        m_shown = wanted;
+        return Result::Success(true);
+    }
     // A clip decodes in order: back to its start after the end, through the frames between.
     if (wanted < m_next) {
         const ffglhost::Status reopened = Reopen();
@@ -221,6 +226,10 @@ Expected<bool> PlayInput::PictureAt(uint64_t frame, std::vector<uint8_t>& pictur
         const ffglhost::Status read = m_source->Next(m_next, picture);
         if (!read)
             return Result::Failure(read.Error());
+        if (m_next == m_cache.size() && m_cacheBytes + picture.size() <= kLoopCacheBytes) {
+            m_cache.push_back(picture);
+            m_cacheBytes += picture.size();
+        }
         ++m_next;
     }
     m_shown = wanted;

@@ -15,6 +15,9 @@
 
 namespace ffglrender {
 
+// How much of a clip's pictures the play window keeps for looping: 64 frames of 1920x1080.
+inline constexpr size_t kLoopCacheBytes = size_t(64) * 1920 * 1080 * 4;
+
 // Which of a looped clip's frames shows at the clock's frame `frame`.
 uint32_t LoopedFrame(uint64_t frame, std::optional<uint32_t> frameCount);
 
@@ -50,6 +53,10 @@ private:
     std::filesystem::path m_temporary; // the copy of standard input, removed at the end
     std::optional<uint32_t> m_shown;   // the source frame handed out last
     uint32_t m_next = 0;               // the next frame the source gives
+    // A clip's first frames as decoded, as many as kLoopCacheBytes hold: a short clip loops
+    // from memory instead of being decoded again from its start every time.
+    std::vector<std::vector<uint8_t>> m_cache;
+    size_t m_cacheBytes = 0;
 };
 
 // A camera (video4linux device) read through ffmpeg.

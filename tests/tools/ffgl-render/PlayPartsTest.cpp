@@ -9,9 +9,13 @@
 
 #include "ChildProcess.h"
 
+#include "ffglhost/PngFile.h"
+#include "ffglhost/RgbaImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -253,6 +257,40 @@ TEST(PlayInput, ClipsLoopAndEndlessSourcesDoNot)
     };
     for (const auto& entry : cases)
         EXPECT_EQ(LoopedFrame(entry.frame, entry.count), entry.shown) << entry.frame;
+}
+
+// A folder of three one-colour pictures: frame i is grey level 10 * (i + 1).
+TEST(PlayInput, FolderLoopsInOrderAndTellsWhenThePictureChanges)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / "play_input_loop";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (int frame = 0; frame < 3; ++frame) {
+        ffglhost::RgbaImage picture = ffglhost::RgbaImage::Blank(4, 2);
+        for (size_t at = 0; at < picture.pixels.size(); ++at)
+            picture.pixels[at] = at % 4 == 3 ? 255 : static_cast<uint8_t>(10 * (frame + 1));
+        ASSERT_TRUE(ffglhost::WritePng((folder / ("shot" + std::to_string(frame) + ".png")).string(), picture));
+    }
+    auto input = PlayInput::Open(folder.string(), {640, 360}, 24.0);
+    ASSERT_TRUE(input) << input.Error();
+
+    const struct {
+        uint64_t frame;
+        bool changed;
+        uint8_t level;
+    } steps[] = {
+        {0, true, 10}, {0, false, 10}, {2, true, 30}, {3, true, 10}, {7, true, 20}, {7, false, 20}, {5, true, 30},
+    };
+    std::vector<uint8_t> picture;
+    for (const auto& step : steps) {
+        auto changed = input->PictureAt(step.frame, picture);
+        ASSERT_TRUE(changed) << changed.Error();
+        EXPECT_EQ(*changed, step.changed) << "frame " << step.frame;
+        ASSERT_EQ(picture.size(), 4u * 2 * 4);
+        EXPECT_EQ(picture[0], step.level) << "frame " << step.frame;
+    }
+    fs::remove_all(folder);
 }
 
 TEST(PlayView, WholeZoomWhenTheFrameFitsElseShrunk)
