@@ -6,10 +6,13 @@
 #include "ffglhost/ChildProcess.h"
 #include "ffglhost/RgbaImage.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace ffglrender {
 namespace {
@@ -62,37 +65,73 @@ Expected<fs::path> CopyStandardInput()
 #endif
 }
 
-class CameraSource : public FrameSource {
+// The newest frame of a live decoder, read on a thread of its own so that its pipe never
+// backs up: a plug-in slower than the camera sees the camera as it is now, not as it was
+// seconds of queued frames ago.
+class LiveSource : public FrameSource {
 public:
-    CameraSource(FrameSize size, ffglhost::ChildProcess decoder)
-        : m_size(size), m_decoder(std::move(decoder)), m_frame(ffglhost::RgbaImage::Blank(size.width, size.height))
+    LiveSource(FrameSize size, ffglhost::ChildProcess decoder)
+        : m_size(size), m_decoder(std::move(decoder)), m_latest(ffglhost::RgbaImage::Blank(size.width, size.height)),
+          m_reader([this] { Pump(); })
     {
     }
-    ~CameraSource() override
+    ~LiveSource() override
     {
         m_decoder.Stop();
+        m_reader.join();
         m_decoder.Wait();
     }
 
     FrameSize Size() const override { return m_size; }
 
+    // Waits for the first frame only; later calls take the newest one there is.
     ffglhost::Status Next(uint32_t, std::vector<uint8_t>& picture) override
     {
-        if (m_decoder.Read(m_frame.pixels.data(), m_frame.pixels.size()) != m_frame.pixels.size()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_arrived.wait(lock, [this] { return m_frames > 0 || m_ended; });
+        if (m_ended && m_frames == m_taken) {
+            // The reader is past its last use of the decoder once it has said it ended.
+            lock.unlock();
             m_decoder.Wait();
-            return ffglhost::Status::Failure("the camera stopped: " + ErrorReason(m_decoder.ErrorText(), "ffmpeg"));
+            return ffglhost::Status::Failure("the live input stopped: " + ErrorReason(m_decoder.ErrorText(), "ffmpeg"));
         }
-        picture = ffglhost::PremultipliedAlpha(m_frame).BottomUpRows();
+        m_taken = m_frames;
+        picture = ffglhost::PremultipliedAlpha(m_latest).BottomUpRows();
         return ffglhost::Status::Ok();
     }
 
 private:
+    void Pump()
+    {
+        ffglhost::RgbaImage incoming = ffglhost::RgbaImage::Blank(m_size.width, m_size.height);
+        while (m_decoder.Read(incoming.pixels.data(), incoming.pixels.size()) == incoming.pixels.size()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::swap(m_latest, incoming);
+            ++m_frames;
+            m_arrived.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        m_arrived.notify_all();
+    }
+
     FrameSize m_size;
     ffglhost::ChildProcess m_decoder;
-    ffglhost::RgbaImage m_frame;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    ffglhost::RgbaImage m_latest; // straight alpha
+    uint64_t m_frames = 0;        // read so far
+    uint64_t m_taken = 0;         // m_frames when Next last took one
+    bool m_ended = false;
+    std::thread m_reader; // last: starts once everything it uses is made
 };
 
 } // namespace
+
+std::unique_ptr<FrameSource> OpenLiveFrames(FrameSize size, ffglhost::ChildProcess decoder)
+{
+    return std::make_unique<LiveSource>(size, std::move(decoder));
+}
 
 uint32_t LoopedFrame(uint64_t frame, std::optional<uint32_t> frameCount)
 {
@@ -131,7 +170,7 @@ Expected<std::unique_ptr<FrameSource>> OpenCamera(const std::string& device, dou
                                                  {false, true});
     if (!decoder)
         return Result::Failure(decoder.Error());
-    return Result::Success(std::make_unique<CameraSource>(size, decoder.Take()));
+    return Result::Success(OpenLiveFrames(size, decoder.Take()));
 }
 
 Expected<PlayInput> PlayInput::Open(const std::string& path, FrameSize performerSize, double framesPerSecond)

@@ -4,6 +4,7 @@
 
 #include "FrameSource.h"
 
+#include "ffglhost/ChildProcess.h"
 #include "ffglhost/Expected.h"
 
 #include <cstdint>
@@ -58,6 +59,11 @@ private:
     std::vector<std::vector<uint8_t>> m_cache;
     size_t m_cacheBytes = 0;
 };
+
+// The frames a running decoder writes on its standard output (RGBA, straight alpha, rows
+// top to bottom, `size` each), read as they come: each Next gives the newest, so that a
+// slow reader drops frames instead of falling behind.
+std::unique_ptr<FrameSource> OpenLiveFrames(FrameSize size, ffglhost::ChildProcess decoder);
 
 // A camera (video4linux device) read through ffmpeg.
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenCamera(const std::string& device, double framesPerSecond);

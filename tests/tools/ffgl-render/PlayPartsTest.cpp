@@ -9,12 +9,15 @@
 
 #include "ChildProcess.h"
 
+#include "ffglhost/ChildProcess.h"
 #include "ffglhost/PngFile.h"
 #include "ffglhost/RgbaImage.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <filesystem>
 
 namespace {
@@ -291,6 +294,34 @@ TEST(PlayInput, FolderLoopsInOrderAndTellsWhenThePictureChanges)
         EXPECT_EQ(picture[0], step.level) << "frame " << step.frame;
     }
     fs::remove_all(folder);
+}
+
+// A decoder that makes ten frames of 8x4 at 25 a second, as a camera would, then ends.
+TEST(PlayInput, LiveFramesGiveTheNewestThenSayTheyStopped)
+{
+    const std::optional<std::string> ffmpeg = ffglhost::FindProgram("ffmpeg");
+    if (!ffmpeg)
+        GTEST_SKIP() << "no ffmpeg";
+    auto decoder = ffglhost::ChildProcess::Start({*ffmpeg, "-v", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
+                                                  "color=c=white:s=8x4:r=25", "-frames:v", "10", "-f", "rawvideo",
+                                                  "-pix_fmt", "rgba", "pipe:1"},
+                                                 {false, true});
+    ASSERT_TRUE(decoder) << decoder.Error();
+    const std::unique_ptr<FrameSource> live = OpenLiveFrames({8, 4}, decoder.Take());
+    std::vector<uint8_t> picture;
+    ASSERT_TRUE(live->Next(0, picture));
+    ASSERT_EQ(picture.size(), 8u * 4 * 4);
+    EXPECT_EQ(picture[0], 255);
+    // Meanwhile the rest arrive and the decoder ends: at most the newest is left to take, not
+    // every frame since the first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    int taken = 0;
+    ffglhost::Status status = live->Next(0, picture);
+    for (; status && taken < 10; status = live->Next(0, picture))
+        ++taken;
+    EXPECT_LE(taken, 1) << "older frames were queued";
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.Error().find("the live input stopped"), std::string::npos) << status.Error();
 }
 
 TEST(PlayView, WholeZoomWhenTheFrameFitsElseShrunk)
