@@ -631,6 +631,8 @@ void ShowFrame(const ffglhost::Framebuffer& output, const ViewPlacement& view, i
     GLint drawFramebuffer = 0;
     GLint readFramebuffer = 0;
     GLfloat clearColour[4] = {};
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
@@ -645,6 +647,7 @@ void ShowFrame(const ffglhost::Framebuffer& output, const ViewPlacement& view, i
                       GL_COLOR_BUFFER_BIT, view.zoom >= 1.0f ? GL_NEAREST : GL_LINEAR);
 
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
 }
