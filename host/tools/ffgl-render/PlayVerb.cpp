@@ -9,6 +9,7 @@
 #include "FrameSink.h"
 #include "HostClock.h"
 #include "PendingFile.h"
+#include "PlayCommandDriver.h"
 #include "PlayCommands.h"
 #include "PlayControls.h"
 #include "PlayInput.h"
@@ -40,14 +41,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 
 namespace ffglrender {
 namespace {
@@ -92,285 +89,12 @@ private:
     std::optional<StageTimes> m_latest;
 };
 
-// Command lines as they arrive, read on a thread of their own so that a pipe that stays
-// quiet never holds up the window. The thread may block in a read at exit: it is detached
-// and shares only this queue.
-class CommandFeed {
-public:
-    static ffglhost::Expected<std::unique_ptr<CommandFeed>> Open(const std::string& source)
-    {
-        using Result = ffglhost::Expected<std::unique_ptr<CommandFeed>>;
-        auto feed = std::unique_ptr<CommandFeed>(new CommandFeed);
-        std::shared_ptr<Shared> shared = feed->m_shared;
-        if (source == kStandardInputName) {
-            std::thread([shared] { Pump(std::cin, *shared); }).detach();
-        } else {
-            auto file = std::make_shared<std::ifstream>(source);
-            if (!*file)
-                return Result::Failure("cannot read the commands in " + source);
-            std::thread([shared, file] { Pump(*file, *shared); }).detach();
-        }
-        return Result::Success(std::move(feed));
-    }
-
-    std::optional<std::string> Next()
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        if (m_shared->lines.empty())
-            return std::nullopt;
-        std::string line = std::move(m_shared->lines.front());
-        m_shared->lines.pop_front();
-        return line;
-    }
-
-private:
-    struct Shared {
-        std::mutex mutex;
-        std::deque<std::string> lines;
-    };
-    CommandFeed() : m_shared(std::make_shared<Shared>()) {}
-    static void Pump(std::istream& stream, Shared& shared)
-    {
-        for (std::string line; std::getline(stream, line);) {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            shared.lines.push_back(std::move(line));
-        }
-    }
-    std::shared_ptr<Shared> m_shared;
-};
-
-struct Rect {
-    ImVec2 min;
-    ImVec2 max;
-    ImVec2 At(float fractionX) const { return {min.x + fractionX * (max.x - min.x), 0.5f * (min.y + max.y)}; }
-};
-
-// Where the last UI frame drew each control and each option of an open list.
-struct ControlLayout {
-    std::vector<std::optional<Rect>> controls;
-    std::vector<std::pair<std::string, Rect>> openListOptions; // label, where
-};
-
 // What the key handler and the commands ask of the frame loop.
 struct Requests {
     bool save = false;
     bool print = false;
     bool togglePause = false;
     bool close = false;
-};
-
-// Keys pressed since the last frame, taken in the window system's key callback: a tap that
-// is over before the next frame (a slow plug-in's frames are long) still counts.
-struct KeyPresses {
-    std::vector<int> keys;
-};
-
-// The window's key callback, for the window system's keys and the commands' alike.
-void OnKey(GLFWwindow* window, int key, int scancode, int action, int modifiers)
-{
-    ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, modifiers);
-    if (action == GLFW_PRESS)
-        static_cast<KeyPresses*>(glfwGetWindowUserPointer(window))->keys.push_back(key);
-}
-
-// Runs commands one after another, each as the pointer and key input of the UI frames it
-// takes: a user's hand, replayed. Steps happen before ImGui reads the frame's input.
-class CommandDriver {
-public:
-    CommandDriver(std::unique_ptr<CommandFeed> feed, ParameterControls& controls, GLFWwindow* window)
-        : m_feed(std::move(feed)), m_controls(controls), m_window(window)
-    {
-    }
-
-    // The control to scroll into view while drawing this frame, if any.
-    std::optional<size_t> ScrollTarget() const { return m_scrollTarget; }
-    // The list and the option to bring into view in its open list, while choosing.
-    std::optional<std::pair<size_t, std::string>> OptionTarget() const { return m_optionTarget; }
-    bool SyncDue() const { return m_syncDue; }
-    void SyncDone() { m_syncDue = false; }
-    const std::string& Error() const { return m_error; }
-
-    // Sets this UI frame's synthetic input (after the window system's, which it overrides)
-    // from the commands; `framesDrawn` is the plug-in's count so far.
-    void Step(ImGuiIO& io, const ControlLayout& layout, uint64_t framesDrawn)
-    {
-        m_scrollTarget.reset();
-        m_optionTarget.reset();
-        if (m_heldKey >= 0) {
-            OnKey(m_window, m_heldKey, 0, GLFW_RELEASE, 0);
-            m_heldKey = -1;
-        }
-        if (m_mouseDown) {
-            io.MouseDown[0] = false;
-            io.MousePos = m_pointer;
-            m_mouseDown = false;
-        }
-        while (m_feed && m_error.empty()) {
-            if (!m_current && !Fetch())
-                return;
-            if (RunStep(io, layout, framesDrawn))
-                return; // the step used this frame
-        }
-    }
-
-    bool WantsQuit() const { return m_quit; }
-
-private:
-    // The next command, or false when none has arrived yet.
-    bool Fetch()
-    {
-        while (std::optional<std::string> line = m_feed->Next()) {
-            auto parsed = ParsePlayCommand(*line);
-            if (!parsed) {
-                m_error = "command \"" + *line + "\": " + parsed.Error();
-                return false;
-            }
-            if (*parsed) {
-                m_current = **parsed;
-                m_step = 0;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void Done()
-    {
-        m_current.reset();
-        m_step = 0;
-    }
-
-    void Fail(const std::string& message)
-    {
-        m_error = message;
-        m_current.reset();
-    }
-
-    void Press(ImGuiIO& io, ImVec2 where)
-    {
-        m_pointer = where;
-        io.MousePos = where;
-        io.MouseDown[0] = true;
-        m_mouseDown = true;
-    }
-
-    void Hover(ImGuiIO& io, ImVec2 where)
-    {
-        m_pointer = where;
-        io.MousePos = where;
-    }
-
-    // One step of the current command; true when it used this frame's input.
-    bool RunStep(ImGuiIO& io, const ControlLayout& layout, uint64_t framesDrawn)
-    {
-        PlayCommand& command = *m_current;
-        switch (command.kind) {
-        case CommandKind::Slide:
-        case CommandKind::Click:
-        case CommandKind::Choose: {
-            Control* control = m_controls.Find(command.name);
-            if (control == nullptr) {
-                Fail("no parameter \"" + command.name + "\"");
-                return false;
-            }
-            const size_t index = static_cast<size_t>(control - m_controls.Controls().data());
-            // Nothing is laid out before the first frame.
-            const std::optional<Rect> rect =
-                index < layout.controls.size() ? layout.controls[index] : std::optional<Rect>();
-            const int step = m_step++;
-            switch (step) {
-            case 0: // scroll it into view; it moves on the next frame
-                m_scrollTarget = index;
-                return true;
-            case 1: // drawn where it is now
-                return true;
-            case 2:
-                if (!rect) {
-                    Fail("\"" + command.name + "\" has no control in the window");
-                    return false;
-                }
-                Press(io, rect->At(command.kind == CommandKind::Slide ? command.fraction : 0.5f));
-                return true;
-            case 3: // released at the start of this frame; a list opened
-                if (command.kind != CommandKind::Choose)
-                    Done();
-                else
-                    m_optionTarget = {index, command.label};
-                return true;
-            case 4: // the open list scrolled to the option
-                m_optionTarget = {index, command.label};
-                return true;
-            case 5:
-            case 6: {
-                m_optionTarget = {index, command.label};
-                const auto option = std::find_if(layout.openListOptions.begin(), layout.openListOptions.end(),
-                                                 [&](const auto& entry) { return entry.first == command.label; });
-                if (option == layout.openListOptions.end()) {
-                    Fail("\"" + command.name + "\" shows no option \"" + command.label + "\"");
-                    return false;
-                }
-                // The pointer comes over the option a frame before it presses, as a hand's does.
-                if (step == 5)
-                    Hover(io, option->second.At(0.5f));
-                else
-                    Press(io, option->second.At(0.5f));
-                return true;
-            }
-            default: // released: the option is chosen
-                Done();
-                return true;
-            }
-        }
-        case CommandKind::Key:
-            m_heldKey = KeyCode(command.key);
-            OnKey(m_window, m_heldKey, 0, GLFW_PRESS, 0);
-            Done();
-            return true;
-        case CommandKind::Frames:
-            if (framesDrawn < command.frames)
-                return true;
-            Done();
-            return false;
-        case CommandKind::Sync:
-            m_syncDue = true;
-            Done();
-            return true;
-        case CommandKind::Quit:
-            m_quit = true;
-            Done();
-            return true;
-        }
-        return false;
-    }
-
-    static int KeyCode(CommandKey key)
-    {
-        switch (key) {
-        case CommandKey::Save:
-            return GLFW_KEY_S;
-        case CommandKey::Print:
-            return GLFW_KEY_P;
-        case CommandKey::Pause:
-            return GLFW_KEY_SPACE;
-        case CommandKey::Close:
-            return GLFW_KEY_ESCAPE;
-        }
-        return GLFW_KEY_UNKNOWN;
-    }
-
-    std::unique_ptr<CommandFeed> m_feed;
-    ParameterControls& m_controls;
-    std::optional<PlayCommand> m_current;
-    int m_step = 0;
-    std::optional<size_t> m_scrollTarget;
-    std::optional<std::pair<size_t, std::string>> m_optionTarget;
-    GLFWwindow* m_window;
-    int m_heldKey = -1;
-    bool m_mouseDown = false;
-    ImVec2 m_pointer{0.0f, 0.0f};
-    bool m_syncDue = false;
-    bool m_quit = false;
-    std::string m_error;
 };
 
 // GLFW for the process: initialised once, terminated last.
