@@ -405,6 +405,19 @@ TEST_F(PlayWindow, RealPluginPlaysTheSameFramesAsRender)
     EXPECT_GT(LargestDifference(saved, Render(RealPlugin(), {})), 16) << "the controls did not change the effect";
 }
 
+TEST_F(PlayWindow, ToggleHoldsAndButtonSendsItsEventForOneFrame)
+{
+    // The fixture fills (Bright, frames that saw Flash / 4, 0, 1).
+    const Session session = Play(TOOLTEST_SWITCHES_FIXTURE, SessionCommands("click Bright\nclick Flash\n"));
+    ASSERT_TRUE(session.sync) << "no sync line; standard error:\n" << session.errorText;
+    EXPECT_EQ(session.exitCode, kExitOk) << session.errorText;
+    EXPECT_EQ(session.settingsLine, "--set Bright=1") << "an event is no setting";
+    const Rgba filled = PixelAt(LoadPng(session.savedPath), 3, 3);
+    EXPECT_EQ(filled[0], 255);
+    EXPECT_EQ(filled[1], 64) << "one press, seen on one frame";
+    ExpectWindowShows(session.screenshot, *session.sync, LoadPng(session.savedPath));
+}
+
 TEST_F(PlayWindow, PluginThatLeavesBindingsBehindIsReported)
 {
     const Session session = Play(SolidFixture(), "choose \"Draw Mode\" \"Leak Bindings\"\nkey space\nframes 2\nsync\n");
