@@ -78,12 +78,35 @@ constexpr const char* kBenchDetails =
     "host clock runs at 60 frames/s; the next input picture is uploaded between frames,\n"
     "outside the timing. Every plug-in starts again from its first frame.\n";
 
-constexpr std::array<Verb, 3> kVerbs = {{
+constexpr const char* kPlayDetails =
+    "input (default: the built-in performer, walking):\n"
+    "  --input PATH       a picture, a folder of them or a video file, as for render, looped;\n"
+    "                     a camera device (/dev/video0); - for a clip on standard input\n"
+    "options:\n"
+    "  --size WxH         the effect's size (default the input's, 640x360 for the performer)\n"
+    "  --set NAME=VALUE   a parameter's value at the start, as for render\n"
+    "  --fps F            frames per second the input is sampled at (default 24)\n"
+    "  --bpm B            tempo sent to the plug-in (default 120)\n"
+    "  --fixed-steps      host time steps 1/F a frame (F from --fps) instead of following\n"
+    "                     the wall clock: frame N is render's frame N at the same --fps\n"
+    "  --paused           open with the clock stopped\n"
+    "  --shots DIR        where the S key saves frames (default the working folder)\n"
+    "  --commands FILE    work the controls and keys from commands in FILE, - for standard\n"
+    "                     input: slide NAME FRACTION, choose NAME LABEL, click NAME,\n"
+    "                     key s|p|space|escape, frames N, sync, quit\n"
+    "  --system-time      let kit-made plug-ins animate by the system clock\n"
+    "keys: S saves the frame as render writes it (DIR/frame_NNNN.png), P prints the settings\n"
+    "as --set arguments for render, space pauses, escape closes. FX_PASS_TIMES set at start\n"
+    "shows the stage times of plug-ins made on the framework.\n";
+
+constexpr std::array<Verb, 4> kVerbs = {{
     {"info", "PLUGIN", "print the plug-in's identity, capabilities and parameters", nullptr, &RunInfo},
     {"render", "PLUGIN [OPTIONS]", "render an input through the plug-in into PNG files or a video", kRenderDetails,
      &RunRender},
     {"bench", "PLUGIN [OPTIONS]", "milliseconds per frame of the plug-in, or of two compared", kBenchDetails,
      &RunBench},
+    {"play", "PLUGIN [OPTIONS]", "run the plug-in live in a window, with a control per parameter", kPlayDetails,
+     &RunPlay},
 }};
 
 const Verb* FindVerb(const std::string& name)
