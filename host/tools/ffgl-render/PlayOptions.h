@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "FrameSource.h"
 #include "ParameterSetting.h"
 
 #include "ffglhost/Expected.h"
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace ffglrender {
-
-// "-" as the input: a clip read whole from standard input before the window opens.
-inline constexpr const char* kStandardInputName = "-";
 
 struct PlayOptions {
     std::string plugin;
