@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "HostClock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,9 +9,6 @@ namespace ffglrender {
 namespace {
 
 using ffglhost::Expected;
-
-constexpr double kMaximumFramesPerSecond = 1000.0;
-constexpr double kMaximumBeatsPerMinute = 1000.0;
 
 const std::vector<OptionSpec> kOptions = {
     {"--input", true},

@@ -8,6 +8,7 @@
 #include "ErrorOutput.h"
 #include "Ffmpeg.h"
 #include "FramePrefetch.h"
+#include "HostClock.h"
 #include "FrameSink.h"
 #include "FrameSource.h"
 #include "FrameWriter.h"
@@ -46,15 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr double kBeatsPerBar = 4.0;
-
-// Where in its bar the host's clock is, 0..1, for a steady tempo from time 0.
-float BarPhase(double seconds, double beatsPerMinute)
-{
-    const double bars = seconds * beatsPerMinute / 60.0 / kBeatsPerBar;
-    return static_cast<float>(bars - std::floor(bars));
-}
 
 void Warn(const std::string& warning)
 {
