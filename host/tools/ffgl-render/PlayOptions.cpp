@@ -12,11 +12,6 @@ const std::vector<OptionSpec> kOptions = {
     {"--fixed-steps", false}, {"--commands", true}, {"--shots", true}, {"--paused", false}, {"--system-time", false},
 };
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
 std::optional<double> ParseRate(const std::string& text, double maximum)
 {
     const auto rate = ParsePositiveNumber(text);
@@ -79,26 +74,10 @@ std::string Apply(const CommandLineItem& item, PlayOptions& options)
 Expected<PlayOptions> ParsePlayOptions(const std::vector<std::string>& arguments)
 {
     using Result = Expected<PlayOptions>;
-    auto items = SplitArguments(arguments, kOptions);
-    if (!items)
-        return Result::Failure(items.Error());
-    PlayOptions options;
-    bool havePlugin = false;
-    for (const CommandLineItem& item : *items) {
-        if (item.option.empty()) {
-            if (havePlugin)
-                return Result::Failure("play takes one plug-in file (" + Quoted(options.plugin) + ", then " +
-                                       Quoted(item.value) + ")");
-            options.plugin = item.value;
-            havePlugin = true;
-            continue;
-        }
-        const std::string error = Apply(item, options);
-        if (!error.empty())
-            return Result::Failure(error);
-    }
-    if (!havePlugin)
-        return Result::Failure("play needs the plug-in file");
+    auto parsed = ParseVerbLine<PlayOptions>("play", arguments, kOptions, Apply);
+    if (!parsed)
+        return parsed;
+    PlayOptions options = parsed.Take();
     if (options.input == kStandardInputName && options.commands == kStandardInputName)
         return Result::Failure("--input - and --commands - cannot both read standard input");
     return Result::Success(std::move(options));

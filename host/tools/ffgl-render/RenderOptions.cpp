@@ -30,11 +30,6 @@ const std::vector<OptionSpec> kOptions = {
     {"--quiet", false},
 };
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
 // Applies one option; empty on success, else the usage error.
 std::string Apply(const CommandLineItem& item, RenderOptions& options)
 {
@@ -125,26 +120,10 @@ uint32_t RenderOptions::FrameCount(std::optional<uint32_t> inputFrames, double r
 Expected<RenderOptions> ParseRenderOptions(const std::vector<std::string>& arguments)
 {
     using Result = Expected<RenderOptions>;
-    auto items = SplitArguments(arguments, kOptions);
-    if (!items)
-        return Result::Failure(items.Error());
-    RenderOptions options;
-    bool havePlugin = false;
-    for (const CommandLineItem& item : *items) {
-        if (item.option.empty()) {
-            if (havePlugin)
-                return Result::Failure("render takes one plug-in file (" + Quoted(options.plugin) + ", then " +
-                                       Quoted(item.value) + ")");
-            options.plugin = item.value;
-            havePlugin = true;
-            continue;
-        }
-        const std::string error = Apply(item, options);
-        if (!error.empty())
-            return Result::Failure(error);
-    }
-    if (!havePlugin)
-        return Result::Failure("render needs the plug-in file");
+    auto parsed = ParseVerbLine<RenderOptions>("render", arguments, kOptions, Apply);
+    if (!parsed)
+        return parsed;
+    RenderOptions options = parsed.Take();
     if (options.frames && options.durationSeconds)
         return Result::Failure("--frames and --duration both give the length; use one");
     if (options.noContactSheet && !options.contactSheet.empty())
