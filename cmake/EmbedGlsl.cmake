@@ -1,10 +1,12 @@
 # Embeds GLSL files into C++ so the sources stay readable .glsl files on disk.
 #
-#   embed_glsl(<target> NAMESPACE <ns> HEADER <name.h> FILES a.glsl b.glsl ...)
+#   embed_glsl(<target> HEADER <name.h> FILES a.glsl b.glsl ...)
 #
 # makes a static library <target> whose generated header declares
 # `extern const char* const <ns>::<stem>` for every file (stem: file name without
-# ".glsl", other dots and dashes turned into underscores). The header is included by the
+# ".glsl", other dots and dashes turned into underscores). The namespace is named after
+# the folder the header lives in, "/" turned into "_", then "_glsl": shaders_glsl,
+# fxbase_passes_glsl, debris_glsl. The header is included by the
 # path it would have in the source folder that embeds the files, from the repository root
 # (embedding in shaders/ with HEADER FxShaders.h gives "shaders/FxShaders.h"), like every
 # other header of the project.
@@ -12,11 +14,13 @@
 set(_EMBED_GLSL_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedGlslFile.cmake")
 
 function(embed_glsl target)
-    cmake_parse_arguments(ARG "" "NAMESPACE;HEADER" "FILES" ${ARGN})
+    cmake_parse_arguments(ARG "" "HEADER" "FILES" ${ARGN})
     set(outdir "${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded")
     file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
     set(include_name "${folder}/${ARG_HEADER}")
     set(header "${outdir}/${include_name}")
+    get_filename_component(header_folder "${include_name}" DIRECTORY)
+    string(REPLACE "/" "_" namespace "${header_folder}_glsl")
     set(decls "")
     set(sources "")
     foreach(file IN LISTS ARG_FILES)
@@ -28,7 +32,7 @@ function(embed_glsl target)
         add_custom_command(
             OUTPUT "${cpp}"
             COMMAND ${CMAKE_COMMAND} -DINPUT=${abs} -DOUTPUT=${cpp}
-                    -DSYMBOL=${stem} -DNAMESPACE=${ARG_NAMESPACE} -DHEADER=${include_name}
+                    -DSYMBOL=${stem} -DNAMESPACE=${namespace} -DHEADER=${include_name}
                     -P "${_EMBED_GLSL_SCRIPT}"
             DEPENDS "${abs}" "${_EMBED_GLSL_SCRIPT}"
             COMMENT "Embedding ${name}"
@@ -38,7 +42,7 @@ function(embed_glsl target)
     endforeach()
     file(WRITE "${header}.in"
         "// Generated from the .glsl files by embed_glsl; edit those, not this.\n"
-        "#pragma once\n\nnamespace ${ARG_NAMESPACE} {\n${decls}}\n")
+        "#pragma once\n\nnamespace ${namespace} {\n${decls}}\n")
     configure_file("${header}.in" "${header}" COPYONLY)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${outdir}")

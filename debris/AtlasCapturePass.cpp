@@ -13,10 +13,10 @@ void RunAtlasCapture(const DebrisFrameValues& values, const fx::PassProgram& pro
                      const ffglex::FFGLScreenQuad& quad, const DebrisTargets& targets)
 {
     OffscreenPass pass(targets.NextAtlas(), program);
-    pass.BindTexture(AtlasCaptureUniform::FxTex, 0, targets.Fx().GetTextureID());
-    pass.BindTexture(AtlasCaptureUniform::PrevAtlas, 1, targets.Atlas().GetTextureID());
-    pass.BindTexture(AtlasCaptureUniform::S0Tex, 2, targets.NextState(0).GetTextureID());
-    pass.BindTexture(AtlasCaptureUniform::S2Tex, 3, targets.NextState(2).GetTextureID());
+    pass.BindTexture(atlasunit::kFx, targets.Fx().GetTextureID());
+    pass.BindTexture(atlasunit::kPreviousAtlas, targets.Atlas().GetTextureID());
+    pass.BindTexture(atlasunit::kState0, targets.NextState(0).GetTextureID());
+    pass.BindTexture(atlasunit::kState2, targets.NextState(2).GetTextureID());
     program.Set(AtlasCaptureUniform::Aspect, values.aspect);
     pass.Draw(quad);
 }
@@ -25,9 +25,10 @@ const fx::PassProgramText& AtlasCaptureProgram()
 {
     static const fx::PassProgramText text{"atlas capture",
                                           fx::VertexStage::Pass,
-                                          {DebrisGlslConstants(), debrisshaders::DebrisShared},
-                                          debrisshaders::AtlasCapturePass,
-                                          kAtlasCaptureUniforms};
+                                          {DebrisGlslConstants(), debris_glsl::DebrisShared},
+                                          debris_glsl::AtlasCapturePass,
+                                          kAtlasCaptureUniforms,
+                                          kAtlasCaptureSamplers};
     return text;
 }
 

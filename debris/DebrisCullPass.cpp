@@ -11,10 +11,10 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
 {
     const ffglex::FFGLFBO& tiles = targets.Tiles();
     OffscreenPass pass(tiles, program);
-    pass.BindTexture(DebrisCullUniform::S0Tex, 0, targets.State(0).GetTextureID());
-    pass.BindTexture(DebrisCullUniform::S1Tex, 1, targets.State(1).GetTextureID());
-    pass.BindTexture(DebrisCullUniform::S2Tex, 2, targets.State(2).GetTextureID());
-    pass.BindTexture(DebrisCullUniform::S3Tex, 3, targets.State(3).GetTextureID());
+    pass.BindTexture(cullunit::kState0, targets.State(0).GetTextureID());
+    pass.BindTexture(cullunit::kState1, targets.State(1).GetTextureID());
+    pass.BindTexture(cullunit::kState2, targets.State(2).GetTextureID());
+    pass.BindTexture(cullunit::kState3, targets.State(3).GetTextureID());
     program.Set(DebrisCullUniform::TileGrid, float(tiles.GetWidth()), float(tiles.GetHeight()));
     program.Set(DebrisCullUniform::Aspect, values.aspect);
     program.Set(DebrisCullUniform::LastDt, values.dt);
@@ -30,12 +30,12 @@ void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program,
 
 const fx::PassProgramText& DebrisCullProgram()
 {
-    static const fx::PassProgramText text{
-        "debris culling",
-        fx::VertexStage::Pass,
-        {DebrisGlslConstants(), debrisshaders::DebrisShared, debrisshaders::DebrisReach},
-        debrisshaders::DebrisCullPass,
-        kDebrisCullUniforms};
+    static const fx::PassProgramText text{"debris culling",
+                                          fx::VertexStage::Pass,
+                                          {DebrisGlslConstants(), debris_glsl::DebrisShared, debris_glsl::DebrisReach},
+                                          debris_glsl::DebrisCullPass,
+                                          kDebrisCullUniforms,
+                                          kDebrisCullSamplers};
     return text;
 }
 

@@ -31,6 +31,16 @@ enum class DebrisCullUniform {
 inline constexpr auto kDebrisCullUniforms =
     fx::UniformNames<DebrisCullUniform>("s0Tex", "s1Tex", "s2Tex", "s3Tex", "tileGrid", "aspect", "lastDt", "mStretch",
                                         "mExpand", "mFlutA", "mFlutW", "mLife", "mQuant", "mShape");
+// Texture units of the pass's samplers, set once after linking.
+namespace cullunit {
+inline constexpr GLuint kState0 = 0;
+inline constexpr GLuint kState1 = 1;
+inline constexpr GLuint kState2 = 2;
+inline constexpr GLuint kState3 = 3;
+} // namespace cullunit
+inline constexpr std::array<fx::SamplerUnit, 4> kDebrisCullSamplers = {
+    fx::Sampler(DebrisCullUniform::S0Tex, cullunit::kState0), fx::Sampler(DebrisCullUniform::S1Tex, cullunit::kState1),
+    fx::Sampler(DebrisCullUniform::S2Tex, cullunit::kState2), fx::Sampler(DebrisCullUniform::S3Tex, cullunit::kState3)};
 
 // The tile lists of the current state copy, for the rendering pass of the same frame.
 void CullDebris(const DebrisFrameValues& values, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,

@@ -42,18 +42,13 @@ void RenderDebris(const DebrisFrameValues& values, const DebrisRenderPrograms& p
     const fx::PassProgram& program = *programs[size_t(DebrisRenderVariant(int(values.material.shape)))];
     ffglex::ScopedViewport hostViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     ffglex::ScopedShaderBinding binding(program.GetGLID());
-    ffglex::ScopedTextureUnitBinding fx(0, targets.Fx().GetTextureID());
-    ffglex::ScopedTextureUnitBinding atlas(1, targets.Atlas().GetTextureID());
-    ffglex::ScopedTextureUnitBinding s0(2, targets.State(0).GetTextureID());
-    ffglex::ScopedTextureUnitBinding s1(3, targets.State(1).GetTextureID());
-    ffglex::ScopedTextureUnitBinding s2(4, targets.State(2).GetTextureID());
-    ffglex::ScopedTextureUnitBinding s3(5, targets.State(3).GetTextureID());
-    ffglex::ScopedTextureUnitBinding tiles(6, targets.Tiles().GetTextureID());
-    program.Set(DebrisRenderUniform::FxTex, 0);
-    program.Set(DebrisRenderUniform::AtlasTex, 1);
-    for (int k = 0; k < kDebrisStateTextures; ++k)
-        program.Set(DebrisRenderUniform(int(DebrisRenderUniform::S0Tex) + k), 2 + k);
-    program.Set(DebrisRenderUniform::TileTex, 6);
+    ffglex::ScopedTextureUnitBinding fxTexture(renderunit::kFx, targets.Fx().GetTextureID());
+    ffglex::ScopedTextureUnitBinding atlas(renderunit::kAtlas, targets.Atlas().GetTextureID());
+    ffglex::ScopedTextureUnitBinding s0(renderunit::kState0, targets.State(0).GetTextureID());
+    ffglex::ScopedTextureUnitBinding s1(renderunit::kState1, targets.State(1).GetTextureID());
+    ffglex::ScopedTextureUnitBinding s2(renderunit::kState2, targets.State(2).GetTextureID());
+    ffglex::ScopedTextureUnitBinding s3(renderunit::kState3, targets.State(3).GetTextureID());
+    ffglex::ScopedTextureUnitBinding tiles(renderunit::kTiles, targets.Tiles().GetTextureID());
     SetRenderUniforms(program, values);
     quad.Draw();
 }
@@ -73,9 +68,10 @@ const fx::PassProgramText& DebrisRenderProgram(int variant)
             built[v] = {
                 names[v].c_str(),
                 fx::VertexStage::Pass,
-                {DebrisGlslConstants(), debrisshaders::DebrisShared, debrisshaders::DebrisReach, shapeLines[v].c_str()},
-                debrisshaders::DebrisRenderPass,
-                kDebrisRenderUniforms};
+                {DebrisGlslConstants(), debris_glsl::DebrisShared, debris_glsl::DebrisReach, shapeLines[v].c_str()},
+                debris_glsl::DebrisRenderPass,
+                kDebrisRenderUniforms,
+                kDebrisRenderSamplers};
         }
         return built;
     }();

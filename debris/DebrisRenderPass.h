@@ -40,6 +40,24 @@ enum class DebrisRenderUniform {
 inline constexpr auto kDebrisRenderUniforms = fx::UniformNames<DebrisRenderUniform>(
     "fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "tileTex", "aspect", "ptime", "mLife", "lastDt",
     "mStretch", "mExpand", "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW");
+// Texture units of the pass's samplers, set once after linking.
+namespace renderunit {
+inline constexpr GLuint kFx = 0;
+inline constexpr GLuint kAtlas = 1;
+inline constexpr GLuint kState0 = 2;
+inline constexpr GLuint kState1 = 3;
+inline constexpr GLuint kState2 = 4;
+inline constexpr GLuint kState3 = 5;
+inline constexpr GLuint kTiles = 6;
+} // namespace renderunit
+inline constexpr std::array<fx::SamplerUnit, 7> kDebrisRenderSamplers = {
+    fx::Sampler(DebrisRenderUniform::FxTex, renderunit::kFx),
+    fx::Sampler(DebrisRenderUniform::AtlasTex, renderunit::kAtlas),
+    fx::Sampler(DebrisRenderUniform::S0Tex, renderunit::kState0),
+    fx::Sampler(DebrisRenderUniform::S1Tex, renderunit::kState1),
+    fx::Sampler(DebrisRenderUniform::S2Tex, renderunit::kState2),
+    fx::Sampler(DebrisRenderUniform::S3Tex, renderunit::kState3),
+    fx::Sampler(DebrisRenderUniform::TileTex, renderunit::kTiles)};
 
 // The pass is built once per piece shape, with the shape as a constant: a pixel then runs
 // the code of its material's shape only, not every shape's code with all but one masked

@@ -52,14 +52,14 @@ void RunDebrisSimulation(const DebrisFrameValues& values, const DebrisFieldInput
     SetSimulationUniforms(program, values, useMotion);
     for (int stage = 0; stage < kDebrisStateTextures; ++stage) {
         OffscreenPass pass(targets.NextState(stage), program);
-        pass.BindTexture(DebrisSimulationUniform::FxTex, 0, targets.Fx().GetTextureID());
-        pass.BindTexture(DebrisSimulationUniform::S0Tex, 1, targets.State(0).GetTextureID());
-        pass.BindTexture(DebrisSimulationUniform::S1Tex, 2, targets.State(1).GetTextureID());
-        pass.BindTexture(DebrisSimulationUniform::S2Tex, 3, targets.State(2).GetTextureID());
-        pass.BindTexture(DebrisSimulationUniform::S3Tex, 7, targets.State(3).GetTextureID());
-        pass.BindTexture(DebrisSimulationUniform::PhysTex, 4, fields.physicsField);
-        pass.BindTexture(DebrisSimulationUniform::FieldTex, 5, fields.maskField);
-        pass.BindTexture(DebrisSimulationUniform::MotionTex, 6, motion);
+        pass.BindTexture(simulationunit::kFx, targets.Fx().GetTextureID());
+        pass.BindTexture(simulationunit::kState0, targets.State(0).GetTextureID());
+        pass.BindTexture(simulationunit::kState1, targets.State(1).GetTextureID());
+        pass.BindTexture(simulationunit::kState2, targets.State(2).GetTextureID());
+        pass.BindTexture(simulationunit::kState3, targets.State(3).GetTextureID());
+        pass.BindTexture(simulationunit::kPhysics, fields.physicsField);
+        pass.BindTexture(simulationunit::kField, fields.maskField);
+        pass.BindTexture(simulationunit::kMotion, motion);
         program.Set(DebrisSimulationUniform::Stage, float(stage));
         pass.Draw(quad);
     }
@@ -69,9 +69,10 @@ const fx::PassProgramText& DebrisSimulationProgram()
 {
     static const fx::PassProgramText text{"debris simulation",
                                           fx::VertexStage::Pass,
-                                          {DebrisGlslConstants(), debrisshaders::DebrisShared},
-                                          debrisshaders::DebrisSimulationPass,
-                                          kDebrisSimulationUniforms};
+                                          {DebrisGlslConstants(), debris_glsl::DebrisShared},
+                                          debris_glsl::DebrisSimulationPass,
+                                          kDebrisSimulationUniforms,
+                                          kDebrisSimulationSamplers};
     return text;
 }
 

@@ -51,6 +51,26 @@ inline constexpr auto kDebrisSimulationUniforms = fx::UniformNames<DebrisSimulat
     "fxTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "physTex", "fieldTex", "motionTex", "useMotion", "dt", "amount",
     "inertia", "seed", "stage", "aspect", "mG", "mTau", "mInherit", "mPop", "mSpin", "mLife", "mSizeMin", "mSizeMax",
     "mSpawn", "mDrip", "mTurb", "mSizeBy", "mRest", "mFric", "mCollide", "mFloor");
+// Texture units of the pass's samplers, set once after linking.
+namespace simulationunit {
+inline constexpr GLuint kFx = 0;
+inline constexpr GLuint kState0 = 1;
+inline constexpr GLuint kState1 = 2;
+inline constexpr GLuint kState2 = 3;
+inline constexpr GLuint kPhysics = 4;
+inline constexpr GLuint kField = 5;
+inline constexpr GLuint kMotion = 6;
+inline constexpr GLuint kState3 = 7;
+} // namespace simulationunit
+inline constexpr std::array<fx::SamplerUnit, 8> kDebrisSimulationSamplers = {
+    fx::Sampler(DebrisSimulationUniform::FxTex, simulationunit::kFx),
+    fx::Sampler(DebrisSimulationUniform::S0Tex, simulationunit::kState0),
+    fx::Sampler(DebrisSimulationUniform::S1Tex, simulationunit::kState1),
+    fx::Sampler(DebrisSimulationUniform::S2Tex, simulationunit::kState2),
+    fx::Sampler(DebrisSimulationUniform::PhysTex, simulationunit::kPhysics),
+    fx::Sampler(DebrisSimulationUniform::FieldTex, simulationunit::kField),
+    fx::Sampler(DebrisSimulationUniform::MotionTex, simulationunit::kMotion),
+    fx::Sampler(DebrisSimulationUniform::S3Tex, simulationunit::kState3)};
 
 // The framework's analysis fields of this frame.
 struct DebrisFieldInputs {

@@ -21,5 +21,5 @@ ZEMA_Glimbo::ZEMA_Glimbo()
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
     // finish() relights through vol3D, which does nothing at Volume_3D 0.
     AddLookSwitch("Volume_3D");
-    Setup(glimboshaders::glimbo, kStudio3D, kAutoMaterialRow, kDefaultScope);
+    Setup(effect_glsl::glimbo, kStudio3D, kAutoMaterialRow, kDefaultScope);
 }

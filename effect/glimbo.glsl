@@ -5,14 +5,14 @@
 // holds still in between.
 //
 // Written as a plain effect: the framework turns the entry point below into a function
-// called by its wrapper and points i_uv at the wrapper's displaced coordinate.
+// called by its wrapper, which sets fxPictureUV to the displaced coordinate it reads.
 
 // ---- helpers shared by the effects of the family -----------------------------------
 
 // First statement of the entry point: the pixel's uv, P-space position, one-pixel step
 // and the input there, premultiplied (s4, a) and straight (s, L). One line: GLSL 4.10
 // has no line continuation.
-#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP( uv ); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM( uv ); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3( 0.0 ); float L = luma( s );
+#define SETUP vec2 uv = fxPictureUV; vec2 P = toP( uv ); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM( uv ); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3( 0.0 ); float L = luma( s );
 
 vec3 S( vec2 p ) { return srcRGB( p ); }
 float LU( vec2 p ) { return luma( srcRGB( p ) ); }

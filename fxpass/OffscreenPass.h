@@ -24,13 +24,9 @@ public:
     {
     }
 
-    // Binds a texture to `unit` and points the pass's sampler uniform at it.
-    template <typename U>
-    void BindTexture(U sampler, GLuint unit, GLuint texture)
-    {
-        inputs[size_t(inputCount++)].emplace(unit, texture);
-        program.Set(sampler, int(unit));
-    }
+    // Binds a texture to `unit` for the draw; the program's sampler points there since it
+    // was linked (PassProgramText::samplers).
+    void BindTexture(GLuint unit, GLuint texture) { inputs[size_t(inputCount++)].emplace(unit, texture); }
 
     const fx::PassProgram& Program() const { return program; }
 

@@ -2,6 +2,8 @@
 
 #include "fxpass/FxPassShaders.h"
 
+#include <cassert>
+
 namespace fx {
 
 void UniformLocations::Resolve(const ffglex::FFGLShader& shader, UniformList uniforms)
@@ -10,6 +12,16 @@ void UniformLocations::Resolve(const ffglex::FFGLShader& shader, UniformList uni
     locations.assign(uniforms.count, -1);
     for (size_t i = 0; i < uniforms.count; ++i)
         locations[i] = shader.FindUniform(uniforms.names[i]);
+}
+
+void UniformLocations::SetSamplers(SamplerList samplers) const
+{
+    for (size_t i = 0; i < samplers.count; ++i) {
+        const SamplerUnit& sampler = samplers.items[i];
+        assert(sampler.uniform < locations.size() && "a sampler of another pass's list");
+        if (const GLint location = locations[sampler.uniform]; location >= 0)
+            glProgramUniform1i(program, location, GLint(sampler.unit));
+    }
 }
 
 void UniformLocations::Clear()
@@ -31,22 +43,23 @@ std::string FragmentText(const PassProgramText& text)
 
 const char* PassVertexText()
 {
-    return fxpassshaders::PassVertex;
+    return fxpass_glsl::PassVertex;
 }
 
 bool PassProgram::Compile(const std::string& vertexText, const std::string& fragmentText, UniformList list,
-                          const char* name)
+                          const char* name, SamplerList samplers)
 {
     uniforms.Clear();
     if (!shader.Compile(vertexText, fragmentText, name))
         return false;
     uniforms.Resolve(shader, list);
+    uniforms.SetSamplers(samplers);
     return true;
 }
 
 bool PassProgram::Compile(const PassProgramText& text)
 {
-    return Compile(PassVertexText(), FragmentText(text), text.uniforms, text.name);
+    return Compile(PassVertexText(), FragmentText(text), text.uniforms, text.name, text.samplers);
 }
 
 void PassProgram::Release()

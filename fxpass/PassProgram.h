@@ -25,6 +25,7 @@ struct PassProgramText {
     std::vector<const char*> pieces; // shared GLSL pieces the fragment stage starts with
     const char* fragment;            // null: built from the effect's source at setup
     UniformList uniforms;
+    SamplerList samplers; // each sampler's unit, set once after linking
 };
 
 inline constexpr const char* kGlslVersionLine = "#version 410 core\n";
@@ -37,11 +38,12 @@ const char* PassVertexText();
 
 class PassProgram {
 public:
-    // Compiles and links the two texts, then finds the locations of `uniforms`. False, with
-    // the compiler's log (naming the program when `name` is given) on the kit's log output,
-    // when a stage does not compile or the program does not link.
+    // Compiles and links the two texts, finds the locations of `uniforms` and points the
+    // `samplers` at their units. False, with the compiler's log (naming the program when
+    // `name` is given) on the kit's log output, when a stage does not compile or the program
+    // does not link.
     bool Compile(const std::string& vertexText, const std::string& fragmentText, UniformList uniforms,
-                 const char* name = nullptr);
+                 const char* name = nullptr, SamplerList samplers = {});
     // A program whose pass gives both stages (VertexStage::Pass).
     bool Compile(const PassProgramText& text);
     void Release();

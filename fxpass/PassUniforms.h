@@ -39,11 +39,38 @@ struct UniformList {
     }
 };
 
+// A sampler of a pass and the texture unit it reads. Units never change over a program's
+// life, so the program points its samplers at them once after linking, and a frame only
+// binds textures to units.
+struct SamplerUnit {
+    size_t uniform; // the sampler's enumerator in the pass's list
+    GLuint unit;
+};
+template <typename U>
+constexpr SamplerUnit Sampler(U uniform, GLuint unit)
+{
+    return {size_t(uniform), unit};
+}
+
+// A pass's samplers and units without their enum.
+struct SamplerList {
+    const SamplerUnit* items = nullptr;
+    size_t count = 0;
+
+    constexpr SamplerList() = default;
+    template <size_t N>
+    constexpr SamplerList(const std::array<SamplerUnit, N>& list) : items(list.data()), count(N)
+    {
+    }
+};
+
 // The locations of one program's listed uniforms, -1 for a name the program does not use
 // (a uniform the compiler optimised away takes no value, as GL ignores it too).
 class UniformLocations {
 public:
     void Resolve(const ffglex::FFGLShader& program, UniformList uniforms);
+    // Points each listed sampler at its unit (after Resolve, with this program's list).
+    void SetSamplers(SamplerList samplers) const;
     void Clear();
 
     template <typename U>

@@ -19,6 +19,7 @@ VORGLIMBO_PACKAGES=(
     glslang-tools                                                     # GLSL validation in tests
     libpng-dev libjpeg-dev                                            # ffgl-render's pictures
     ffmpeg                                                            # ffgl-render's video, and its tests
+    libglfw3-dev libimgui-dev xvfb xdotool                            # ffgl-render play's window, and its test
 )
 
 # ... and the sanitized build and the fuzz targets: clang with its sanitizer and libFuzzer

@@ -96,9 +96,9 @@ cross_check_program() {
 g++ -std=c++17 -O2 -Wall -Wextra "$root/tests/windows/CompareFrames.cpp" -lpng -o "$win/compare-frames" &&
     cross_check_program userfiles-check.exe -I"$root" "$root/tests/windows/UserFilesWindowsTest.cpp" \
         "$root/fxbase/diagnostics/platform/UserFilesWindows.cpp" "$root/fxbase/diagnostics/BrandFolders.cpp" &&
-    cross_check_program childprocess-check.exe -municode -I"$root/host/include" \
-        "$root/tests/windows/ChildProcessWindowsTest.cpp" "$root/host/src/platform/ChildProcessWindows.cpp" \
-        "$root/host/src/platform/WideTextWindows.cpp" ||
+    cross_check_program childprocess-check.exe -municode -I"$root/host/include" -I"$root/host/src" \
+        "$root/tests/windows/ChildProcessWindowsTest.cpp" "$root/host/src/ChildProcess.cpp" \
+        "$root/host/src/platform/ChildProcessWindows.cpp" "$root/host/src/platform/WideTextWindows.cpp" ||
     { fail "build the check programs"; finish; }
 
 # --- The binaries as a Windows loader sees them -------------------------------------------

@@ -14,6 +14,11 @@
 // ---- framework inputs ------------------------------------------------------------
 
 uniform vec2 maxUV;                 // picture size / input texture size
+// i_pictureUV (the kit's header): i_uv over the picture, 0..1.
+// Main pass: where the effect reads the picture, i_pictureUV displaced (set by the wrapper).
+// Picture coordinates come from here and never from i_uv / maxUV, whose rounding depends on
+// the texture's padding.
+vec2 fxPictureUV;
 uniform sampler2D maskField;        // r mask, g small blur, b large blur, a luma
 uniform vec2 fieldTexel;            // one mask field texel in uv
 uniform float beatClock;            // bars on the host's tempo clock
@@ -228,14 +233,9 @@ float fbm3( vec3 p )
 
 float luma( vec3 c ) { return dot( c, kLumaWeights ); }
 
-// Never past the centre of the picture's last texel: a picture smaller than its texture
-// would otherwise blend the texture's padding into its far edge wherever it is magnified.
-// With maxUV = 1 this is exactly what clamp to edge does anyway.
-vec4 srcPM( vec2 p )
-{
-    vec2 lastCentre = maxUV - 0.5 / vec2( textureSize( inputTexture, 0 ) );
-    return texture( inputTexture, min( clamp( p, 0.0, 1.0 ) * maxUV, lastCentre ) );
-}
+// The input at the picture's point p: the texels a tight texture would give there
+// (pictureAt: the shared piece picture_read, which the prelude follows).
+vec4 srcPM( vec2 p ) { return pictureAt( inputTexture, maxUV, p ); }
 
 vec3 srcRGB( vec2 p )
 {

@@ -3,9 +3,10 @@
 // applies the framework's finishing looks to its premultiplied result.
 void main()
 {
-    vec2 uv0 = i_uv / maxUV;
+    vec2 uv0 = i_pictureUV;
     fxUV  = i_uv;
     fxUV0 = i_uv;
+    fxPictureUV = uv0;
 
 #if FX_GENERIC_INERTIA
     // Average the spring displacement over a small disc (golden-angle taps, round on
@@ -26,6 +27,7 @@ void main()
         // No displacement at all below 0.0015 uv: a body at rest must not jitter.
         Dm *= smoothstep( 0.0015, 0.005, dl );
         fxUV = i_uv - Dm * Inertia * maxUV;
+        fxPictureUV = uv0 - Dm * Inertia;
     }
 #endif
 

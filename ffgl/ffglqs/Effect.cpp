@@ -8,8 +8,8 @@ Effect::Effect()
 {
     SetMinInputs(1);
     SetMaxInputs(1);
-    SetVertexText(ffglkitshaders::effect_vertex);
-    SetFragmentHeader(ffglkitshaders::effect_header);
+    SetVertexText(ffgl_glsl::effect_vertex);
+    SetFragmentHeader(ffgl_glsl::effect_header);
 }
 
 } // namespace ffglqs

@@ -7,4 +7,5 @@ uniform int frame;
 uniform float bpm;
 uniform float phase;
 in vec2 i_uv;
+in vec2 i_pictureUV;
 uniform sampler2D inputTexture;

@@ -56,10 +56,10 @@ void FXBase::AddLookSwitch(std::string paramName)
 
 std::string FXBase::PreludeText()
 {
-    // The luma weights every pass shares, the common section, then the looks the wrapper
-    // uses, then the brand kit.
-    return std::string(fxshaders::luma_weights) + BackgroundGlslPiece() + fxshaders::prelude +
-           fxshaders::prelude_looks + fxshaders::prelude_brand;
+    // The pieces every pass shares (luma weights, the picture read, the background's
+    // constants), the common section, then the looks the wrapper uses, then the brand kit.
+    return std::string(shaders_glsl::luma_weights) + shaders_glsl::picture_read + BackgroundGlslPiece() +
+           shaders_glsl::prelude + shaders_glsl::prelude_looks + shaders_glsl::prelude_brand;
 }
 
 void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMaterialRow, int defaultScope)
@@ -84,9 +84,9 @@ void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMater
     in.brandingEnabled = config.brandingEnabled;
     in.prePassEnabled = config.preEnabled;
     in.statePassEnabled = config.stateEnabled;
-    in.guardText = fxshaders::guards;
+    in.guardText = shaders_glsl::guards;
     in.preludeText = PreludeText();
-    in.wrapperText = fxshaders::wrapper;
+    in.wrapperText = shaders_glsl::wrapper;
     SetFragmentShader(fx::MainPassText(in));
     prePassText = fx::PrePassText(in);
     statePassText = fx::StatePassText(in);
@@ -136,10 +136,12 @@ FFResult FXBase::Init()
         return FF_FAIL;
     // The kit has linked the main program before Init.
     mainUniforms.Resolve(shader, kEffectUniforms);
+    mainUniforms.SetSamplers(kEffectSamplers);
     if (!config.lookSwitches.empty()) {
         if (!restingMain.Compile(GetVertexText(), GetMainFragmentText(config.lookSwitches), "main, looks at rest"))
             return FF_FAIL;
         restingUniforms.Resolve(restingMain, kEffectUniforms);
+        restingUniforms.SetSamplers(kEffectSamplers);
     }
     return FF_SUCCESS;
 }

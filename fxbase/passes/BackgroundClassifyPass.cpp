@@ -8,9 +8,9 @@ void RunBackgroundClassifyPass(const BackgroundClassifyInputs& in, const fx::Pas
                                const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& matte)
 {
     OffscreenPass pass(matte, program);
-    pass.BindTexture(BackgroundClassifyUniform::InputTexture, backgroundunit::kInput, in.inputTexture);
-    pass.BindTexture(BackgroundClassifyUniform::PlateTexture, backgroundunit::kPlate, in.plate);
-    pass.BindTexture(BackgroundClassifyUniform::GainTexture, backgroundunit::kGain, in.gain);
+    pass.BindTexture(backgroundunit::kInput, in.inputTexture);
+    pass.BindTexture(backgroundunit::kPlate, in.plate);
+    pass.BindTexture(backgroundunit::kGain, in.gain);
     program.Set(BackgroundClassifyUniform::MaxUV, in.maxUV.x, in.maxUV.y);
     program.Set(BackgroundClassifyUniform::GainLevel, in.gainLevel);
     program.Set(BackgroundClassifyUniform::FieldSize, float(in.field.width), float(in.field.height));

@@ -9,6 +9,10 @@ namespace fx {
 enum class BackgroundClassifyUniform { InputTexture, MaxUV, PlateTexture, GainTexture, GainLevel, FieldSize, Count };
 inline constexpr auto kBackgroundClassifyUniforms = fx::UniformNames<BackgroundClassifyUniform>(
     "inputTexture", "maxUV", "plateTexture", "gainTexture", "gainLevel", "fieldSize");
+inline constexpr std::array<fx::SamplerUnit, 3> kBackgroundClassifySamplers = {
+    fx::Sampler(BackgroundClassifyUniform::InputTexture, backgroundunit::kInput),
+    fx::Sampler(BackgroundClassifyUniform::PlateTexture, backgroundunit::kPlate),
+    fx::Sampler(BackgroundClassifyUniform::GainTexture, backgroundunit::kGain)};
 
 struct BackgroundClassifyInputs {
     GLuint inputTexture = 0;

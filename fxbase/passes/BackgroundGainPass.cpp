@@ -9,9 +9,9 @@ void RunBackgroundGainPass(const BackgroundGainInputs& in, const fx::PassProgram
 {
     {
         OffscreenPass pass(gainTarget, program);
-        pass.BindTexture(BackgroundGainUniform::InputTexture, backgroundunit::kInput, in.inputTexture);
-        pass.BindTexture(BackgroundGainUniform::PlateTexture, backgroundunit::kPlate, in.plate);
-        pass.BindTexture(BackgroundGainUniform::MatteTexture, backgroundunit::kMatte, in.matte);
+        pass.BindTexture(backgroundunit::kInput, in.inputTexture);
+        pass.BindTexture(backgroundunit::kPlate, in.plate);
+        pass.BindTexture(backgroundunit::kMatte, in.matte);
         program.Set(BackgroundGainUniform::MaxUV, in.maxUV.x, in.maxUV.y);
         program.Set(BackgroundGainUniform::FieldSize, float(in.field.width), float(in.field.height));
         pass.Draw(quad);

@@ -17,13 +17,19 @@ enum class BackgroundGainUniform { InputTexture, MaxUV, PlateTexture, MatteTextu
 inline constexpr auto kBackgroundGainUniforms =
     fx::UniformNames<BackgroundGainUniform>("inputTexture", "maxUV", "plateTexture", "matteTexture", "fieldSize");
 
+// Texture units of the background passes' samplers, the same in all four, set once after
+// linking.
 namespace backgroundunit {
-constexpr GLuint kInput = 0;
-constexpr GLuint kPlate = 1;
-constexpr GLuint kMatte = 2;
-constexpr GLuint kGain = 3;
-constexpr GLuint kGuard = 4;
+inline constexpr GLuint kInput = 0;
+inline constexpr GLuint kPlate = 1;
+inline constexpr GLuint kMatte = 2;
+inline constexpr GLuint kGain = 3;
+inline constexpr GLuint kGuard = 4;
 } // namespace backgroundunit
+inline constexpr std::array<fx::SamplerUnit, 3> kBackgroundGainSamplers = {
+    fx::Sampler(BackgroundGainUniform::InputTexture, backgroundunit::kInput),
+    fx::Sampler(BackgroundGainUniform::PlateTexture, backgroundunit::kPlate),
+    fx::Sampler(BackgroundGainUniform::MatteTexture, backgroundunit::kMatte)};
 
 struct BackgroundGainInputs {
     GLuint inputTexture = 0;

@@ -9,8 +9,8 @@ void RunBackgroundGuardPass(const BackgroundGuardInputs& in, const fx::PassProgr
 {
     {
         OffscreenPass pass(guard.Next(), program);
-        pass.BindTexture(BackgroundGuardUniform::GuardTexture, backgroundunit::kGuard, guard.Current().GetTextureID());
-        pass.BindTexture(BackgroundGuardUniform::GainTexture, backgroundunit::kGain, in.gain);
+        pass.BindTexture(backgroundunit::kGuard, guard.Current().GetTextureID());
+        pass.BindTexture(backgroundunit::kGain, in.gain);
         program.Set(BackgroundGuardUniform::GainLevel, in.gainLevel);
         program.Set(BackgroundGuardUniform::Dt, in.dt);
         pass.Draw(quad);

@@ -11,6 +11,9 @@ namespace fx {
 enum class BackgroundGuardUniform { GuardTexture, GainTexture, GainLevel, Dt, Count };
 inline constexpr auto kBackgroundGuardUniforms =
     fx::UniformNames<BackgroundGuardUniform>("guardTexture", "gainTexture", "gainLevel", "dt");
+inline constexpr std::array<fx::SamplerUnit, 2> kBackgroundGuardSamplers = {
+    fx::Sampler(BackgroundGuardUniform::GuardTexture, backgroundunit::kGuard),
+    fx::Sampler(BackgroundGuardUniform::GainTexture, backgroundunit::kGain)};
 
 struct BackgroundGuardInputs {
     GLuint gain = 0; // the gain target, its chain regenerated this frame

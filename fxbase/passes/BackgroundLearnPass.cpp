@@ -9,11 +9,11 @@ void RunBackgroundLearnPass(const BackgroundLearnInputs& in, const fx::PassProgr
 {
     {
         OffscreenPass pass(plate.Next(), program);
-        pass.BindTexture(BackgroundLearnUniform::InputTexture, backgroundunit::kInput, in.inputTexture);
-        pass.BindTexture(BackgroundLearnUniform::PlateTexture, backgroundunit::kPlate, plate.Current().GetTextureID());
-        pass.BindTexture(BackgroundLearnUniform::MatteTexture, backgroundunit::kMatte, in.matte);
-        pass.BindTexture(BackgroundLearnUniform::GainTexture, backgroundunit::kGain, in.gain);
-        pass.BindTexture(BackgroundLearnUniform::GuardTexture, backgroundunit::kGuard, in.guard);
+        pass.BindTexture(backgroundunit::kInput, in.inputTexture);
+        pass.BindTexture(backgroundunit::kPlate, plate.Current().GetTextureID());
+        pass.BindTexture(backgroundunit::kMatte, in.matte);
+        pass.BindTexture(backgroundunit::kGain, in.gain);
+        pass.BindTexture(backgroundunit::kGuard, in.guard);
         program.Set(BackgroundLearnUniform::RelearnFullStep, in.relearn.full);
         program.Set(BackgroundLearnUniform::RelearnSlowStep, in.relearn.slow);
         program.Set(BackgroundLearnUniform::MaxUV, in.maxUV.x, in.maxUV.y);

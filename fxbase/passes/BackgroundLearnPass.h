@@ -29,6 +29,12 @@ enum class BackgroundLearnUniform {
 inline constexpr auto kBackgroundLearnUniforms = fx::UniformNames<BackgroundLearnUniform>(
     "inputTexture", "maxUV", "plateTexture", "matteTexture", "gainTexture", "gainLevel", "fieldSize", "fullStep",
     "slowStep", "dither", "takeFrame", "guardTexture", "relearnFullStep", "relearnSlowStep");
+inline constexpr std::array<fx::SamplerUnit, 5> kBackgroundLearnSamplers = {
+    fx::Sampler(BackgroundLearnUniform::InputTexture, backgroundunit::kInput),
+    fx::Sampler(BackgroundLearnUniform::PlateTexture, backgroundunit::kPlate),
+    fx::Sampler(BackgroundLearnUniform::MatteTexture, backgroundunit::kMatte),
+    fx::Sampler(BackgroundLearnUniform::GainTexture, backgroundunit::kGain),
+    fx::Sampler(BackgroundLearnUniform::GuardTexture, backgroundunit::kGuard)};
 
 struct BackgroundLearnInputs {
     GLuint inputTexture = 0;

@@ -14,7 +14,7 @@ void RunBlurPass(BlurAxis axis, GLuint source, fx::Vec2f step, const fx::PassPro
                  const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& target)
 {
     OffscreenPass pass(target, program);
-    pass.BindTexture(BlurUniform::Src, 0, source);
+    pass.BindTexture(blurunit::kSource, source);
     program.Set(BlurUniform::Dir, step.x, step.y);
     program.Set(BlurUniform::PassIndex, axis == BlurAxis::Horizontal ? kHorizontalPass : kVerticalPass);
     pass.Draw(quad);

@@ -15,6 +15,11 @@ namespace fx {
 // The pass's uniforms, named once; set through the enumerators.
 enum class BlurUniform { Src, Dir, PassIndex, Count };
 inline constexpr auto kBlurUniforms = fx::UniformNames<BlurUniform>("src", "dir", "passIndex");
+// Texture units of the pass's samplers, set once after linking.
+namespace blurunit {
+inline constexpr GLuint kSource = 0;
+} // namespace blurunit
+inline constexpr std::array<fx::SamplerUnit, 1> kBlurSamplers = {fx::Sampler(BlurUniform::Src, blurunit::kSource)};
 
 enum class BlurAxis { Horizontal, Vertical };
 

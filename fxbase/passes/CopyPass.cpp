@@ -11,8 +11,7 @@ void RunCopyPass(GLuint source, const GLint viewport[4], const fx::PassProgram& 
 {
     ffglex::ScopedViewport hostViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     ffglex::ScopedShaderBinding binding(program.GetGLID());
-    ffglex::ScopedTextureUnitBinding unit(0, source);
-    program.Set(CopyUniform::Src, 0);
+    ffglex::ScopedTextureUnitBinding unit(copyunit::kSource, source);
     quad.Draw();
 }
 

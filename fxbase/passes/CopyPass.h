@@ -13,6 +13,11 @@ namespace fx {
 // The pass's uniforms, named once; set through the enumerators.
 enum class CopyUniform { Src, Count };
 inline constexpr auto kCopyUniforms = fx::UniformNames<CopyUniform>("src");
+// Texture units of the pass's samplers, set once after linking.
+namespace copyunit {
+inline constexpr GLuint kSource = 0;
+} // namespace copyunit
+inline constexpr std::array<fx::SamplerUnit, 1> kCopySamplers = {fx::Sampler(CopyUniform::Src, copyunit::kSource)};
 
 // Draws `source` over `viewport` (x, y, width, height) into the bound framebuffer; the
 // viewport, program and texture unit are restored afterwards.

@@ -9,7 +9,7 @@ void RunEchoCapture(const MemoryFrameInputs& in, const fx::EchoCapture& capture,
 {
     for (int member = capture.firstMember; member < capture.firstMember + capture.memberCount; ++member) {
         OffscreenPass pass(targets.echo[size_t(member)], program);
-        pass.BindTexture(EchoCaptureUniform::InputTexture, 0, in.inputTexture);
+        pass.BindTexture(echocaptureunit::kInput, in.inputTexture);
         program.Set(EchoCaptureUniform::MaxUV, in.maxUV.x, in.maxUV.y);
         pass.Draw(quad);
     }

@@ -14,6 +14,12 @@ namespace fx {
 // The pass's uniforms, named once; set through the enumerators.
 enum class EchoCaptureUniform { InputTexture, MaxUV, Count };
 inline constexpr auto kEchoCaptureUniforms = fx::UniformNames<EchoCaptureUniform>("inputTexture", "maxUV");
+// Texture units of the pass's samplers, set once after linking.
+namespace echocaptureunit {
+inline constexpr GLuint kInput = 0;
+} // namespace echocaptureunit
+inline constexpr std::array<fx::SamplerUnit, 1> kEchoCaptureSamplers = {
+    fx::Sampler(EchoCaptureUniform::InputTexture, echocaptureunit::kInput)};
 
 // Timing segment "hist": draws the input onto the members `capture` names, in a ring that
 // EffectMemoryTargets::EnsureEcho made.

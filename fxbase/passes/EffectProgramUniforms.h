@@ -48,18 +48,35 @@ inline EffectUniform EchoSampler(int slot)
     return EffectUniform(int(EffectUniform::EchoTex0) + slot);
 }
 
-// Texture units of the samplers, the same in all three programs.
+// Texture units of the samplers, the same in all three programs and set once after each is
+// linked. Samplers of passes that are off still point at units of their own, never at the
+// input's unit 0: they read an empty unit.
 namespace mainunit {
-constexpr GLuint kInput = 0;
-constexpr GLuint kMaskField = 1;
-constexpr GLuint kPlate = 2;
-constexpr GLuint kMotionField = 3;
-constexpr GLuint kPre = 4;
-constexpr GLuint kPhysField = 5;
-constexpr GLuint kRevealField = 6;
-constexpr GLuint kGain = 7;
-constexpr GLuint kState = 8;
-constexpr GLuint kEcho0 = 9;
+inline constexpr GLuint kInput = 0;
+inline constexpr GLuint kMaskField = 1;
+inline constexpr GLuint kPlate = 2;
+inline constexpr GLuint kMotionField = 3;
+inline constexpr GLuint kPre = 4;
+inline constexpr GLuint kPhysField = 5;
+inline constexpr GLuint kRevealField = 6;
+inline constexpr GLuint kGain = 7;
+inline constexpr GLuint kState = 8;
+inline constexpr GLuint kEcho0 = 9;
 } // namespace mainunit
+inline constexpr std::array<fx::SamplerUnit, 13> kEffectSamplers = {
+    fx::Sampler(EffectUniform::InputTexture, mainunit::kInput),
+    fx::Sampler(EffectUniform::MaskField, mainunit::kMaskField),
+    fx::Sampler(EffectUniform::PlateTexture, mainunit::kPlate),
+    fx::Sampler(EffectUniform::GainTexture, mainunit::kGain),
+    fx::Sampler(EffectUniform::MotionField, mainunit::kMotionField),
+    fx::Sampler(EffectUniform::PreTex, mainunit::kPre),
+    fx::Sampler(EffectUniform::PhysField, mainunit::kPhysField),
+    fx::Sampler(EffectUniform::RevealField, mainunit::kRevealField),
+    fx::Sampler(EffectUniform::StateTex, mainunit::kState),
+    fx::Sampler(EffectUniform::EchoTex0, mainunit::kEcho0),
+    fx::Sampler(EffectUniform::EchoTex1, mainunit::kEcho0 + 1),
+    fx::Sampler(EffectUniform::EchoTex2, mainunit::kEcho0 + 2),
+    fx::Sampler(EffectUniform::EchoTex3, mainunit::kEcho0 + 3),
+};
 
 } // namespace fx

@@ -10,8 +10,8 @@ void RunInputStabiliser(const InputStabiliserInputs& in, const fx::PassProgram& 
 {
     {
         OffscreenPass pass(stabilised.Next(), program);
-        pass.BindTexture(InputStabiliserUniform::InputTexture, 0, in.inputTexture);
-        pass.BindTexture(InputStabiliserUniform::PrevTex, 1, stabilised.Current().GetTextureID());
+        pass.BindTexture(stabiliserunit::kInput, in.inputTexture);
+        pass.BindTexture(stabiliserunit::kPrevious, stabilised.Current().GetTextureID());
         program.Set(InputStabiliserUniform::MaxUV, in.maxUV.x, in.maxUV.y);
         program.Set(InputStabiliserUniform::Amin, in.amin);
         program.Set(InputStabiliserUniform::Warm, fx::WarmUniform(in.warm));

@@ -3,6 +3,7 @@
 // Colour is never smoothed, only filled in where the alpha has vanished. The copy covers the
 // picture alone, never the padding of a larger host texture, so its texels never blend the
 // padding in.
+// Follows the shared piece picture_read (the pass registry puts it first).
 
 uniform sampler2D inputTexture; // the host's input, premultiplied
 uniform vec2 maxUV;             // the picture's corner in the host's texture
@@ -26,7 +27,9 @@ const float kSettled = 0.5 / 255.0;
 
 void main()
 {
-    vec4 c = texture(inputTexture, uv * maxUV);
+    // The texels a tight texture gives at uv. No stop at the last texel centre as in
+    // pictureAt: the copy is never larger than the picture, so no tap reaches the padding.
+    vec4 c = texture(inputTexture, pictureCoord(vec2(textureSize(inputTexture, 0)), maxUV, uv));
     vec4 p = texture(prevTex, uv);
 
     float k = clamp(amin + smoothstep(kSmallChange, kLargeChange, abs(c.a - p.a)), 0.0, 1.0);

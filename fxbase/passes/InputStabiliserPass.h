@@ -15,6 +15,14 @@ namespace fx {
 enum class InputStabiliserUniform { InputTexture, PrevTex, MaxUV, Amin, Warm, Count };
 inline constexpr auto kInputStabiliserUniforms =
     fx::UniformNames<InputStabiliserUniform>("inputTexture", "prevTex", "maxUV", "amin", "warm");
+// Texture units of the pass's samplers, set once after linking.
+namespace stabiliserunit {
+inline constexpr GLuint kInput = 0;
+inline constexpr GLuint kPrevious = 1;
+} // namespace stabiliserunit
+inline constexpr std::array<fx::SamplerUnit, 2> kInputStabiliserSamplers = {
+    fx::Sampler(InputStabiliserUniform::InputTexture, stabiliserunit::kInput),
+    fx::Sampler(InputStabiliserUniform::PrevTex, stabiliserunit::kPrevious)};
 
 struct InputStabiliserInputs {
     GLuint inputTexture = 0; // the host's input texture

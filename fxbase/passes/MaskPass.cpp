@@ -8,8 +8,8 @@ void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const
                  const ffglex::FFGLFBO& target)
 {
     OffscreenPass pass(target, program);
-    pass.BindTexture(MaskUniform::InputTexture, maskunit::kInput, in.inputTexture);
-    pass.BindTexture(MaskUniform::MatteTexture, maskunit::kMatte, in.matte);
+    pass.BindTexture(maskunit::kInput, in.inputTexture);
+    pass.BindTexture(maskunit::kMatte, in.matte);
     program.Set(MaskUniform::MaxUV, in.maxUV.x, in.maxUV.y);
     program.Set(MaskUniform::FieldTexel, in.fieldTexel.x, in.fieldTexel.y);
     program.Set(MaskUniform::MaskMode, in.maskMode);

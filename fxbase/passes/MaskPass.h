@@ -16,11 +16,13 @@ namespace fx {
 enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, MatteTexture, Count };
 inline constexpr auto kMaskUniforms =
     fx::UniformNames<MaskUniform>("inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey", "matteTexture");
-
+// Texture units of the pass's samplers, set once after linking.
 namespace maskunit {
-constexpr GLuint kInput = 0;
-constexpr GLuint kMatte = 1;
+inline constexpr GLuint kInput = 0;
+inline constexpr GLuint kMatte = 1;
 } // namespace maskunit
+inline constexpr std::array<fx::SamplerUnit, 2> kMaskSamplers = {
+    fx::Sampler(MaskUniform::InputTexture, maskunit::kInput), fx::Sampler(MaskUniform::MatteTexture, maskunit::kMatte)};
 
 struct MaskPassInputs {
     GLuint inputTexture = 0; // the stabilised input when it ran this frame

@@ -10,8 +10,8 @@ void RunMaskSmoothing(const MaskSmoothingInputs& in, const fx::PassProgram& prog
 {
     {
         OffscreenPass pass(maskField.Next(), program);
-        pass.BindTexture(MaskSmoothingUniform::CurTex, 0, in.blurredMask);
-        pass.BindTexture(MaskSmoothingUniform::PrevTex, 1, maskField.Current().GetTextureID());
+        pass.BindTexture(smoothingunit::kCurrent, in.blurredMask);
+        pass.BindTexture(smoothingunit::kPrevious, maskField.Current().GetTextureID());
         program.Set(MaskSmoothingUniform::Amin, in.amin);
         program.Set(MaskSmoothingUniform::Warm, fx::WarmUniform(in.warm));
         pass.Draw(quad);

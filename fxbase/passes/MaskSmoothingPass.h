@@ -14,6 +14,14 @@ namespace fx {
 enum class MaskSmoothingUniform { CurTex, PrevTex, Amin, Warm, Count };
 inline constexpr auto kMaskSmoothingUniforms =
     fx::UniformNames<MaskSmoothingUniform>("curTex", "prevTex", "amin", "warm");
+// Texture units of the pass's samplers, set once after linking.
+namespace smoothingunit {
+inline constexpr GLuint kCurrent = 0;
+inline constexpr GLuint kPrevious = 1;
+} // namespace smoothingunit
+inline constexpr std::array<fx::SamplerUnit, 2> kMaskSmoothingSamplers = {
+    fx::Sampler(MaskSmoothingUniform::CurTex, smoothingunit::kCurrent),
+    fx::Sampler(MaskSmoothingUniform::PrevTex, smoothingunit::kPrevious)};
 
 struct MaskSmoothingInputs {
     GLuint blurredMask = 0; // the mask target after the vertical blur

@@ -28,8 +28,4 @@ struct MemoryFrameInputs {
 // units, so effect code reads them alike in all three.
 void BindFrameInputs(OffscreenPass& pass, const fx::PassProgram& program, const MemoryFrameInputs& in);
 
-// Samplers these passes do not feed point at units of their own rather than at the input's
-// unit 0, as in the main pass.
-void PointUnfedSamplers(const fx::PassProgram& program);
-
 } // namespace fx

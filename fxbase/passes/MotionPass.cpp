@@ -10,8 +10,8 @@ void RunMotionPass(const MotionPassInputs& in, const fx::PassProgram& program, c
 {
     {
         OffscreenPass pass(motionField.Next(), program);
-        pass.BindTexture(MotionUniform::InputTexture, 0, in.inputTexture);
-        pass.BindTexture(MotionUniform::PrevTex, 1, motionField.Current().GetTextureID());
+        pass.BindTexture(motionunit::kInput, in.inputTexture);
+        pass.BindTexture(motionunit::kPrevious, motionField.Current().GetTextureID());
         program.Set(MotionUniform::MaxUV, in.maxUV.x, in.maxUV.y);
         program.Set(MotionUniform::FieldTexel, in.fieldTexel.x, in.fieldTexel.y);
         program.Set(MotionUniform::Sens, in.sens);

@@ -15,6 +15,14 @@ namespace fx {
 enum class MotionUniform { InputTexture, PrevTex, MaxUV, FieldTexel, Sens, Decay, Warm, Count };
 inline constexpr auto kMotionUniforms =
     fx::UniformNames<MotionUniform>("inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm");
+// Texture units of the pass's samplers, set once after linking.
+namespace motionunit {
+inline constexpr GLuint kInput = 0;
+inline constexpr GLuint kPrevious = 1;
+} // namespace motionunit
+inline constexpr std::array<fx::SamplerUnit, 2> kMotionSamplers = {
+    fx::Sampler(MotionUniform::InputTexture, motionunit::kInput),
+    fx::Sampler(MotionUniform::PrevTex, motionunit::kPrevious)};
 
 struct MotionPassInputs {
     GLuint inputTexture = 0; // the stabilised input when it ran this frame

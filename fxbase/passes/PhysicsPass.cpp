@@ -12,12 +12,6 @@ namespace {
 // passes send.
 static_assert(1.0f / float(fx::kFieldWidth) == fx::kFieldTexelX, "fieldTexel.x must match");
 
-// Units of the inputs.
-constexpr GLuint kFieldUnit = 0;
-constexpr GLuint kPhysicsUnit = 1;
-constexpr GLuint kSpringUnit = 2;
-constexpr GLuint kQuietUnit = 3;
-
 // Writes the next members of both pairs in one draw (colour attachments 0 and 1 of the
 // framebuffer for the next index).
 void RunPhysicsPass(const PhysicsInputs& in, float warm, const fx::PassProgram& program,
@@ -29,14 +23,10 @@ void RunPhysicsPass(const PhysicsInputs& in, float warm, const fx::PassProgram& 
     ffglex::ScopedFBOBinding framebuffer(own.Framebuffer(1 - physics.CurrentIndex()));
     ffglex::ScopedViewport viewport(0, 0, next.GetWidth(), next.GetHeight());
     ffglex::ScopedShaderBinding shaderBinding(program.GetGLID());
-    ffglex::ScopedTextureUnitBinding field(kFieldUnit, in.maskField);
-    ffglex::ScopedTextureUnitBinding past(kPhysicsUnit, physics.Current().GetTextureID());
-    ffglex::ScopedTextureUnitBinding springPast(kSpringUnit, spring.Current().GetTextureID());
-    ffglex::ScopedTextureUnitBinding quiet(kQuietUnit, own.QuietBlocks().GetTextureID());
-    program.Set(PhysicsUniform::FieldTex, int(kFieldUnit));
-    program.Set(PhysicsUniform::PhysTex, int(kPhysicsUnit));
-    program.Set(PhysicsUniform::PhysVTex, int(kSpringUnit));
-    program.Set(PhysicsUniform::QuietTex, int(kQuietUnit));
+    ffglex::ScopedTextureUnitBinding field(physicsunit::kField, in.maskField);
+    ffglex::ScopedTextureUnitBinding past(physicsunit::kPhysics, physics.Current().GetTextureID());
+    ffglex::ScopedTextureUnitBinding springPast(physicsunit::kSpring, spring.Current().GetTextureID());
+    ffglex::ScopedTextureUnitBinding quiet(physicsunit::kQuiet, own.QuietBlocks().GetTextureID());
     program.Set(PhysicsUniform::QuietBlock, kQuietBlock);
     program.Set(PhysicsUniform::FieldTexel, texel.x, texel.y);
     program.Set(PhysicsUniform::Dt, in.dt);

@@ -15,6 +15,18 @@ namespace fx {
 enum class PhysicsUniform { FieldTex, PhysTex, PhysVTex, QuietTex, QuietBlock, FieldTexel, Dt, Warm, Inertia, Count };
 inline constexpr auto kPhysicsUniforms = fx::UniformNames<PhysicsUniform>(
     "fieldTex", "physTex", "physVTex", "quietTex", "quietBlock", "fieldTexel", "dt", "warm", "inertia");
+// Texture units of the pass's samplers, set once after linking.
+namespace physicsunit {
+inline constexpr GLuint kField = 0;
+inline constexpr GLuint kPhysics = 1;
+inline constexpr GLuint kSpring = 2;
+inline constexpr GLuint kQuiet = 3;
+} // namespace physicsunit
+inline constexpr std::array<fx::SamplerUnit, 4> kPhysicsSamplers = {
+    fx::Sampler(PhysicsUniform::FieldTex, physicsunit::kField),
+    fx::Sampler(PhysicsUniform::PhysTex, physicsunit::kPhysics),
+    fx::Sampler(PhysicsUniform::PhysVTex, physicsunit::kSpring),
+    fx::Sampler(PhysicsUniform::QuietTex, physicsunit::kQuiet)};
 
 namespace physics {
 

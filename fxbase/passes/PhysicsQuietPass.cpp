@@ -8,8 +8,8 @@ void RunPhysicsQuietPass(GLuint maskField, GLuint previousSpring, int blockSize,
                          const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& quiet)
 {
     OffscreenPass pass(quiet, program);
-    pass.BindTexture(PhysicsQuietUniform::FieldTex, 0, maskField);
-    pass.BindTexture(PhysicsQuietUniform::PhysVTex, 1, previousSpring);
+    pass.BindTexture(quietunit::kField, maskField);
+    pass.BindTexture(quietunit::kSpring, previousSpring);
     program.Set(PhysicsQuietUniform::QuietBlock, blockSize);
     pass.Draw(quad);
 }

@@ -14,6 +14,14 @@ namespace fx {
 enum class PhysicsQuietUniform { FieldTex, PhysVTex, QuietBlock, Count };
 inline constexpr auto kPhysicsQuietUniforms =
     fx::UniformNames<PhysicsQuietUniform>("fieldTex", "physVTex", "quietBlock");
+// Texture units of the pass's samplers, set once after linking.
+namespace quietunit {
+inline constexpr GLuint kField = 0;
+inline constexpr GLuint kSpring = 1;
+} // namespace quietunit
+inline constexpr std::array<fx::SamplerUnit, 2> kPhysicsQuietSamplers = {
+    fx::Sampler(PhysicsQuietUniform::FieldTex, quietunit::kField),
+    fx::Sampler(PhysicsQuietUniform::PhysVTex, quietunit::kSpring)};
 
 // Writes `quiet` (one texel per block of `blockSize` field texels, QuietGrid) from this
 // frame's mask field and last frame's spring field.

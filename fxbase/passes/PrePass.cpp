@@ -10,9 +10,6 @@ void RunPrePass(const MemoryFrameInputs& in, fx::Size resolution, const fx::Pass
 {
     OffscreenPass pass(targets.pre, preProgram);
     BindFrameInputs(pass, preProgram, in);
-    PointUnfedSamplers(preProgram);
-    preProgram.Set(EffectUniform::StateTex, int(mainunit::kState));
-    preProgram.Set(EffectUniform::PreTex, int(mainunit::kPre));
     preProgram.Set(EffectUniform::Resolution, float(resolution.width), float(resolution.height));
     const fx::Vec2f texel = fx::Texel(targets.PreSize());
     preProgram.Set(EffectUniform::PreTexel, texel.x, texel.y);

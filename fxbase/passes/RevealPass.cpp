@@ -12,9 +12,9 @@ void RunRevealPass(const RevealPassInputs& in, const fx::PassProgram& program, c
     const ffglex::FFGLFBO& target = reveal.Next();
     {
         OffscreenPass pass(target, program);
-        pass.BindTexture(RevealUniform::CurTex, 0, stabilised.Current().GetTextureID());
-        pass.BindTexture(RevealUniform::PrevTex, 1, stabilised.Next().GetTextureID());
-        pass.BindTexture(RevealUniform::HistTex, 2, reveal.Current().GetTextureID());
+        pass.BindTexture(revealunit::kCurrent, stabilised.Current().GetTextureID());
+        pass.BindTexture(revealunit::kPrevious, stabilised.Next().GetTextureID());
+        pass.BindTexture(revealunit::kHistory, reveal.Current().GetTextureID());
         const fx::Vec2f texel = fx::Texel({target.GetWidth(), target.GetHeight()});
         program.Set(RevealUniform::Texel, texel.x, texel.y);
         program.Set(RevealUniform::Thr, in.thr);

@@ -14,6 +14,16 @@ namespace fx {
 enum class RevealUniform { CurTex, PrevTex, HistTex, Texel, Thr, Decay, Warm, Count };
 inline constexpr auto kRevealUniforms =
     fx::UniformNames<RevealUniform>("curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm");
+// Texture units of the pass's samplers, set once after linking.
+namespace revealunit {
+inline constexpr GLuint kCurrent = 0;
+inline constexpr GLuint kPrevious = 1;
+inline constexpr GLuint kHistory = 2;
+} // namespace revealunit
+inline constexpr std::array<fx::SamplerUnit, 3> kRevealSamplers = {
+    fx::Sampler(RevealUniform::CurTex, revealunit::kCurrent),
+    fx::Sampler(RevealUniform::PrevTex, revealunit::kPrevious),
+    fx::Sampler(RevealUniform::HistTex, revealunit::kHistory)};
 
 struct RevealPassInputs {
     float thr = 0.074f; // fx::RevealThreshold

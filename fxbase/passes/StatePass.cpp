@@ -18,7 +18,6 @@ void RunStatePasses(const MemoryFrameInputs& in, const StatePassInputs& state, c
     const fx::Vec2f stateTexel = fx::Texel(targets.StateSize());
     stateProgram.Set(EffectUniform::StateTexel, stateTexel.x, stateTexel.y);
     stateProgram.Set(EffectUniform::StateDt, state.stateDt);
-    PointUnfedSamplers(stateProgram);
     if (state.withPre) {
         const fx::Vec2f preTexel = fx::Texel(targets.PreSize());
         stateProgram.Set(EffectUniform::PreTexel, preTexel.x, preTexel.y);
@@ -29,11 +28,9 @@ void RunStatePasses(const MemoryFrameInputs& in, const StatePassInputs& state, c
         {
             OffscreenPass pass(targets.state.Next(), stateProgram);
             BindFrameInputs(pass, stateProgram, in);
-            pass.BindTexture(EffectUniform::StateTex, mainunit::kState, targets.state.Current().GetTextureID());
+            pass.BindTexture(mainunit::kState, targets.state.Current().GetTextureID());
             if (state.withPre)
-                pass.BindTexture(EffectUniform::PreTex, mainunit::kPre, targets.pre.GetTextureID());
-            else
-                stateProgram.Set(EffectUniform::PreTex, int(mainunit::kPre));
+                pass.BindTexture(mainunit::kPre, targets.pre.GetTextureID());
             stateProgram.Set(EffectUniform::StateIter, iteration);
             pass.Draw(quad);
         }

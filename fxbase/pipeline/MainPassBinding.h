@@ -39,7 +39,7 @@ public:
     MainPassBinding& operator=(const MainPassBinding&) = delete;
 
 private:
-    void Bind(EffectUniform sampler, GLuint unit, GLuint texture);
+    void Bind(GLuint unit, GLuint texture);
 
     const fx::UniformLocations& uniforms;
     std::array<std::optional<ffglex::ScopedTextureUnitBinding>, 8> bindings;

@@ -7,8 +7,6 @@ namespace fx {
 MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program, const FXConfig& config,
                                              const EffectMemoryTargets& targets, const PipelineState& state, double now)
 {
-    for (int slot = 0; slot < fx::kMaxEchoMembers; ++slot)
-        program.Set(EchoSampler(slot), int(mainunit::kEcho0) + slot);
     if (EchoRingUsable(config, targets)) {
         const int echoCount = EchoMemberCount(config);
         const fx::EchoSamplers echoes =
@@ -23,7 +21,6 @@ MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program
         program.Set(EffectUniform::EchoCount, 0);
     }
 
-    program.Set(EffectUniform::StateTex, int(mainunit::kState));
     if (StatePairUsable(config, targets)) {
         Bind(mainunit::kState, targets.state.Current().GetTextureID());
         const fx::Vec2f texel = fx::Texel(targets.StateSize());
@@ -31,7 +28,6 @@ MemoryMainPassBinding::MemoryMainPassBinding(const fx::UniformLocations& program
         program.Set(EffectUniform::StateDt, state.stateDt);
     }
 
-    program.Set(EffectUniform::PreTex, int(mainunit::kPre));
     if (PreTargetUsable(config, targets)) {
         Bind(mainunit::kPre, targets.pre.GetTextureID());
         const fx::Vec2f texel = fx::Texel(targets.PreSize());

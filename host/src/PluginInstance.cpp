@@ -1,7 +1,8 @@
 #include "ffglhost/PluginInstance.h"
 
+#include "ffglhost/NumberText.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 namespace ffglhost {
@@ -104,9 +105,7 @@ Status PluginInstance::SetParameter(const std::string& nameOrDisplayName, float 
     if (parameter == nullptr)
         return Status::Failure("no parameter named \"" + nameOrDisplayName + "\"");
     if (SetParameter(parameter->index, value) != FF_SUCCESS) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", value);
-        return Status::Failure("the plug-in refused " + std::string(text) + " for \"" + nameOrDisplayName + "\"");
+        return Status::Failure("the plug-in refused " + NumberText(value) + " for \"" + nameOrDisplayName + "\"");
     }
     return Status::Ok();
 }

@@ -77,8 +77,13 @@ struct OpenedLibrary {
 LoadResult PluginLibrary::Load(const std::string& path, LoadOptions options)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
+        return LoadResult::Failure(path + " is a folder, not a plug-in file");
+    if (!std::filesystem::exists(status))
         return LoadResult::Failure("no such file: " + path);
+    if (!std::filesystem::is_regular_file(status))
+        return LoadResult::Failure(path + " is not a plug-in file");
     // dlopen searches the library path for a bare file name; load exactly this file.
     const std::string absolutePath = std::filesystem::absolute(path, error).string();
 
@@ -89,8 +94,13 @@ LoadResult PluginLibrary::Load(const std::string& path, LoadOptions options)
     OpenedLibrary library;
 
     Expected<platform::LibraryHandle> handle = platform::OpenLibrary(absolutePath);
-    if (!handle)
-        return LoadResult::Failure("not a loadable library: " + path + ": " + handle.Error());
+    if (!handle) {
+        // The system names the file again at the start of its reason; once is enough.
+        std::string reason = handle.Error();
+        if (reason.rfind(absolutePath + ": ", 0) == 0)
+            reason.erase(0, absolutePath.size() + 2);
+        return LoadResult::Failure("not a loadable library: " + path + ": " + reason);
+    }
     library.handle = *handle;
     library.claimed = LoadedHandles::Claim(library.handle);
     if (!library.claimed)

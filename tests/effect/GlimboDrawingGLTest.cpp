@@ -40,6 +40,7 @@ void main()
 {
     fxUV = i_uv;
     fxUV0 = i_uv;
+    fxPictureUV = i_pictureUV;
     fxMainVor();
 }
 )GLSL";

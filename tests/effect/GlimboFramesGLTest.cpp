@@ -694,10 +694,8 @@ TEST_F(GlimboFrames, PictureInALargerTextureDrawsAsATightOne)
                 for (std::size_t p = 0; p < padded.size(); ++p) {
                     SCOPED_TRACE(std::string("padding ") + paddings[p].what);
                     const Frame inBig = drawn(InputTexture::Picture(padded[p], picture.width, picture.height));
-                    // The two address the same texels through differently rounded
-                    // coordinates, which may tip an 8-bit filter weight: one level, at a
-                    // few pixels.
-                    const auto changed = Changed(tight, inBig, 1.0f / 255.0f + 1e-4f);
+                    // Both reach the sampler at the same texel coordinates: not a bit differs.
+                    const auto changed = Changed(tight, inBig, 0.0f);
                     float worst = 0.0f;
                     for (std::size_t i = 0; i < tight.size(); ++i)
                         worst = std::max(worst, std::fabs(tight[i] - inBig[i]));

@@ -20,11 +20,11 @@ std::string EffectProgram(const std::string& entry)
 {
     const ZEMA_Glimbo effect;
     fx::ShaderAssemblyInputs in;
-    in.effectSource = glimboshaders::glimbo;
+    in.effectSource = effect_glsl::glimbo;
     in.studio3D = effect.GetConfig().studio3D;
     in.motionParamsPresent = effect.GetConfig().motionParamsPresent;
     in.brandingEnabled = effect.GetConfig().brandingEnabled;
-    in.guardText = fxshaders::guards;
+    in.guardText = shaders_glsl::guards;
     in.preludeText = FXBase::PreludeText();
     in.wrapperText = entry;
     return effect.BuildFragmentText(fx::MainPassText(in));
@@ -32,10 +32,15 @@ std::string EffectProgram(const std::string& entry)
 
 ffglhost::Expected<testsupport::QuadProgram> CompileForQuad(std::string text)
 {
-    const std::string declaration = "in vec2 i_uv;";
-    const std::size_t at = text.find(declaration);
-    if (at != std::string::npos)
-        text.replace(at, declaration.size(), "in vec2 v_uv;\n#define i_uv ( v_uv * maxUV )");
+    const struct {
+        std::string declaration, replacement;
+    } inputs[] = {{"in vec2 i_uv;", "in vec2 v_uv;\n#define i_uv ( v_uv * maxUV )"},
+                  {"in vec2 i_pictureUV;", "#define i_pictureUV v_uv"}};
+    for (const auto& input : inputs) {
+        const std::size_t at = text.find(input.declaration);
+        if (at != std::string::npos)
+            text.replace(at, input.declaration.size(), input.replacement);
+    }
     return testsupport::QuadProgram::Compile(text);
 }
 

@@ -23,7 +23,7 @@ std::string PluginMainPass();
 std::string EffectProgram(const std::string& entry);
 
 // Compiles a kit-style text for the support quad, whose vertex stage hands out v_uv: i_uv
-// becomes v_uv * maxUV, as the kit's vertex stage makes it.
+// becomes v_uv * maxUV and i_pictureUV v_uv, as the kit's vertex stage makes them.
 ffglhost::Expected<testsupport::QuadProgram> CompileForQuad(std::string text);
 
 // An RGBA32F texture (linear, clamp to edge) holding the image, row 0 at the bottom.

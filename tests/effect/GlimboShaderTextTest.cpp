@@ -27,7 +27,7 @@ TEST(GlimboShaderText, SourceKeepsTheWrappersDisplacementAndEntryPoint)
     // A mention of the physics functions anywhere in the source, comments included, would
     // make the framework think the effect moves with the body by itself and switch the
     // wrapper's displacement off; a second "void main()" would survive the rename.
-    const std::string source = glimboshaders::glimbo;
+    const std::string source = effect_glsl::glimbo;
     EXPECT_EQ(source.find("bodyVel"), std::string::npos);
     EXPECT_EQ(source.find("inertia"), std::string::npos);
     const std::size_t entry = source.find("void main()");

@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in.wrapperText = input.Text(255);
     } else {
         // The framework's own pieces around a fuzzed effect, as Setup assembles them.
-        in.guardText = fxshaders::guards;
+        in.guardText = shaders_glsl::guards;
         in.preludeText = fx::FXBase::PreludeText();
-        in.wrapperText = fxshaders::wrapper;
+        in.wrapperText = shaders_glsl::wrapper;
     }
     in.effectSource = input.Rest();
     CheckTextRules(in.effectSource);

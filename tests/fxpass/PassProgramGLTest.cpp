@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ void main()
 }
 )";
 
-const fx::PassProgramText kProbeText{"probe", fx::VertexStage::Pass, {kPiece}, kProbe, kProbeUniforms};
+constexpr GLuint kSourceUnit = 2;
+constexpr std::array<fx::SamplerUnit, 1> kProbeSamplers = {fx::Sampler(ProbeUniform::Source, kSourceUnit)};
+const fx::PassProgramText kProbeText{"probe", fx::VertexStage::Pass, {kPiece}, kProbe, kProbeUniforms, kProbeSamplers};
 
 std::vector<float> ReadAll(const ffglex::FFGLFBO& target)
 {
@@ -50,9 +53,9 @@ class PassProgramTest : public testsupport::GlTest {};
 
 TEST(PassProgramText, IsTheVersionThePiecesInOrderThenThePassText)
 {
-    const fx::PassProgramText text{"t", fx::VertexStage::Pass, {"// a\n", "// b\n"}, "void main() {}\n", {}};
+    const fx::PassProgramText text{"t", fx::VertexStage::Pass, {"// a\n", "// b\n"}, "void main() {}\n", {}, {}};
     EXPECT_EQ(fx::FragmentText(text), std::string(fx::kGlslVersionLine) + "// a\n// b\nvoid main() {}\n");
-    const fx::PassProgramText fromEffect{"state", fx::VertexStage::MainPass, {}, nullptr, {}};
+    const fx::PassProgramText fromEffect{"state", fx::VertexStage::MainPass, {}, nullptr, {}, {}};
     EXPECT_EQ(fx::FragmentText(fromEffect), "") << "no text of its own: built from the effect's source";
 }
 
@@ -64,6 +67,9 @@ TEST_F(PassProgramTest, PassDrawsIntoThePairAndHandsTheStateBack)
     ASSERT_TRUE(program.Compile(kProbeText));
     EXPECT_GE(program.Uniforms().Location(ProbeUniform::Value), 0);
     EXPECT_EQ(program.Uniforms().Location(ProbeUniform::Unused), -1);
+    GLint unit = -1;
+    glGetUniformiv(program.GetGLID(), program.Uniforms().Location(ProbeUniform::Source), &unit);
+    EXPECT_EQ(unit, GLint(kSourceUnit)) << "the sampler points at its unit from linking on";
 
     ffglex::FFGLScreenQuad quad;
     ASSERT_TRUE(quad.Initialise());
@@ -80,7 +86,7 @@ TEST_F(PassProgramTest, PassDrawsIntoThePairAndHandsTheStateBack)
     for (int frame = 0; frame < 2; ++frame) {
         {
             OffscreenPass pass(pair.Next(), program);
-            pass.BindTexture(ProbeUniform::Source, 2, pair.Current().GetTextureID());
+            pass.BindTexture(kSourceUnit, pair.Current().GetTextureID());
             program.Set(ProbeUniform::Value, 0.25f * float(frame + 1));
             program.Set(ProbeUniform::Unused, 7.0f); // no location: a no-op, not an error
             pass.Draw(quad);

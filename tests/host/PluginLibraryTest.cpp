@@ -38,13 +38,16 @@ TEST_P(PluginLibraryLoadError, NamesThePathAndTheReason)
     for (const std::string& part : errorCase.messageParts)
         EXPECT_TRUE(ContainsText(library.Error(), part)) << errorCase.what;
     EXPECT_EQ(library.Error().find('\n'), std::string::npos) << "one line: " << library.Error();
+    const size_t named = library.Error().find(errorCase.path);
+    EXPECT_EQ(library.Error().find(errorCase.path, named + 1), std::string::npos)
+        << "the path once: " << library.Error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PluginLibraryLoadError,
     ::testing::Values(
         LoadErrorCase{"missing file", "/nonexistent/dir/plugin.so", {"no such file: /nonexistent/dir/plugin.so"}},
-        LoadErrorCase{"directory", "/tmp", {"no such file: /tmp"}},
+        LoadErrorCase{"directory", "/tmp", {"/tmp is a folder, not a plug-in file"}},
         LoadErrorCase{"text file", WriteTextFile("not_a_library.so"), {"not a loadable library: ", "not_a_library.so"}},
         LoadErrorCase{
             "library without plugMain", hosttest::NoPlugMainFixture(), {"no plugMain", hosttest::NoPlugMainFixture()}},

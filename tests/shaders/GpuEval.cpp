@@ -10,10 +10,15 @@ namespace shtest {
 
 std::string ForSupportQuad(std::string text)
 {
-    const std::string declaration = "in vec2 i_uv;";
-    const std::size_t pos = text.find(declaration);
-    if (pos != std::string::npos)
-        text.replace(pos, declaration.size(), "in vec2 v_uv;\n#define i_uv ( v_uv * maxUV )");
+    const struct {
+        std::string declaration, replacement;
+    } inputs[] = {{"in vec2 i_uv;", "in vec2 v_uv;\n#define i_uv ( v_uv * maxUV )"},
+                  {"in vec2 i_pictureUV;", "#define i_pictureUV v_uv"}};
+    for (const auto& input : inputs) {
+        const std::size_t pos = text.find(input.declaration);
+        if (pos != std::string::npos)
+            text.replace(pos, input.declaration.size(), input.replacement);
+    }
     return text;
 }
 

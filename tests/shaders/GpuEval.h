@@ -14,8 +14,8 @@
 namespace shtest {
 
 // The support quad hands the fragment stage v_uv (0..1, texel centres); the kit's vertex
-// stage hands i_uv = uv * maxUV. A macro in place of the kit's input declaration
-// reproduces that, so assembled texts run unchanged on the support quad.
+// stage hands i_uv = uv * maxUV and i_pictureUV = uv. Macros in place of the input
+// declarations reproduce that, so assembled texts run unchanged on the support quad.
 std::string ForSupportQuad(std::string text);
 
 // FunctionProgram(code) compiled for the support quad; the test fails when it does not

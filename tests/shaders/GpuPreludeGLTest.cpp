@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -133,6 +135,165 @@ TEST_F(Prelude, InputIsReadInsideThePictureAndMadeStraight)
     }
     EXPECT_EQ(gpu.fetch(1, 1).x, 0.0f);
     EXPECT_NEAR(gpu.fetch(2, 1).x, 2.0f, 1e-4f);
+}
+
+// The single-precision steps a sampler takes: the texel coordinate of u on an axis of
+// `texels` texels, and the 8-bit sub-texel step it is rounded to on the software renderer
+// (nearest, ties to even: the default rounding mode).
+float TexelCoordinate(float u, int texels)
+{
+    return u * float(texels);
+}
+
+float SubTexelStep(float texel)
+{
+    return std::nearbyint(texel * 256.0f);
+}
+
+float UlpsAway(float v, int ulps)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits = uint32_t(int64_t(bits) + ulps);
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+TEST_F(Prelude, PaddedTexturesAreReadAtTheTightTexelCoordinate)
+{
+    // Whatever the padding, the picture's point p must reach the sampler as the texel
+    // coordinate p * picture size, the one a tight texture gives: bit for bit wherever some
+    // float u has u * texture size equal to it, and on the same sub-texel step where none has
+    // (which a texture size that is not a power of two makes common). A tight texture is read
+    // at p itself.
+    auto program = Compile(std::string(kArgs) + "uniform vec2 textureTexels;\n"
+                                                "void main() { fragColor = vec4( pictureCoord( textureTexels, "
+                                                "maxUV, arg().xy ), 0.0, 1.0 ); }\n");
+    ASSERT_TRUE(program);
+    const struct Axis {
+        int picture, texture;
+    } axes[] = {{160, 160}, {1080, 1080}, {160, 256}, {90, 128},  {641, 1024},  {361, 512},
+                {160, 161}, {90, 91},     {641, 642}, {361, 700}, {1280, 1366}, {1080, 1088}};
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE("picture " + std::to_string(axis.picture) + " in " + std::to_string(axis.texture) + " texels");
+        // Pixel centres of outputs at the render scales and magnified, the ends and the
+        // centre of the last texel, where reads stop.
+        std::vector<float> points = {0.0f, 1.0f, 1.0f - 0.5f / float(axis.picture)};
+        for (int pixels : {axis.picture, (3 * axis.picture + 3) / 4, axis.picture / 2, 2 * axis.picture})
+            for (int i = 0; i < pixels; ++i)
+                points.push_back((float(i) + 0.5f) / float(pixels));
+        std::vector<vec4> args;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            args.push_back(vec4(points[i], points[points.size() - 1 - i], 0.0f, 0.0f));
+
+        // As the framework computes maxUV, on both axes.
+        const float maxU = float(axis.picture) / float(axis.texture);
+        program->SetVec2("maxUV", maxU, maxU);
+        program->SetVec2("textureTexels", float(axis.texture), float(axis.texture));
+        const ffglhost::Texture2D argTex = MakeTexture(shtest::ArgumentRow(args));
+        const Image gpu = shtest::Render(*program, int(args.size()), 1, {{"argsA", argTex.Id()}});
+
+        int unreachable = 0, failures = 0;
+        for (std::size_t i = 0; i < args.size() && failures < 5; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const float p = args[i][c], u = gpu.fetch(int(i), 0)[c];
+                const float tight = TexelCoordinate(p, axis.picture);
+                const float texel = TexelCoordinate(u, axis.texture);
+                bool reachable = false;
+                for (int k = -8; k <= 8; ++k)
+                    reachable = reachable || TexelCoordinate(UlpsAway(u, k), axis.texture) == tight;
+                unreachable += reachable ? 0 : 1;
+                const bool ok = axis.picture == axis.texture ? std::memcmp(&u, &p, sizeof u) == 0
+                                : reachable                  ? texel == tight
+                                                             : SubTexelStep(texel) == SubTexelStep(tight) &&
+                                                  std::fabs(texel - tight) <= std::fabs(UlpsAway(tight, 2) - tight);
+                if (!ok)
+                    ++failures;
+                EXPECT_TRUE(ok) << "p " << p << ": u " << u << " gives texel coordinate " << texel << ", a tight "
+                                << "texture " << tight << (reachable ? "" : " (no float reaches it)");
+            }
+        // Sizes that are not powers of two must exercise the texel coordinates no float reaches.
+        const bool powerOfTwo = (axis.texture & (axis.texture - 1)) == 0;
+        if (axis.picture != axis.texture && !powerOfTwo)
+            EXPECT_GT(unreachable, 0);
+        else
+            EXPECT_EQ(unreachable, 0);
+    }
+}
+
+TEST_F(Prelude, PaddedTexturesFilterLikeTightOnes)
+{
+    // What the sampler makes of those coordinates: an 8-bit picture of noise, tight and in
+    // the lower-left of a larger texture, read at the same points must give the same
+    // filtered colour to the bit, wherever the points fall between texels.
+    auto program = Compile(std::string(kArgs) + "uniform sampler2D tightTex;\n"
+                                                "uniform sampler2D paddedTex;\n"
+                                                "uniform int padded;\n"
+                                                "void main() {\n"
+                                                "    vec2 p = arg().xy;\n"
+                                                "    fragColor = padded == 0 ? texture( tightTex, p ) : texture( "
+                                                "paddedTex, pictureCoord( vec2( textureSize( paddedTex, 0 ) ), maxUV, "
+                                                "p ) );\n"
+                                                "}\n");
+    ASSERT_TRUE(program);
+    const struct Case {
+        int w, h, textureW, textureH;
+    } cases[] = {{160, 90, 256, 128}, {160, 90, 161, 91}, {640, 360, 641, 361}, {641, 361, 1024, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " in " + std::to_string(c.textureW) + "x" +
+                     std::to_string(c.textureH));
+        uint32_t state = 12345u;
+        const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+        std::vector<uint8_t> picture(std::size_t(c.w) * c.h * 4);
+        for (uint8_t& b : picture)
+            b = uint8_t(next() >> 24);
+        std::vector<uint8_t> padding(std::size_t(c.textureW) * c.textureH * 4, 255);
+        auto tight = ffglhost::Texture2D::Create(uint32_t(c.w), uint32_t(c.h), ffglhost::PixelFormat::RGBA8);
+        tight.UploadPicture(uint32_t(c.w), uint32_t(c.h), picture.data());
+        auto padded =
+            ffglhost::Texture2D::Create(uint32_t(c.textureW), uint32_t(c.textureH), ffglhost::PixelFormat::RGBA8);
+        padded.UploadPicture(uint32_t(c.textureW), uint32_t(c.textureH), padding.data());
+        padded.UploadPicture(uint32_t(c.w), uint32_t(c.h), picture.data());
+
+        // Pixel centres of outputs at the render scales (x and y running over different
+        // ones), and points anywhere, all between the picture's first and last texel
+        // centres, where pictureAt keeps its reads.
+        const vec2 first(0.5f / float(c.w), 0.5f / float(c.h));
+        const auto inside = [&](vec2 p) {
+            return vec2(std::clamp(p.x, first.x, 1.0f - first.x), std::clamp(p.y, first.y, 1.0f - first.y));
+        };
+        std::vector<vec4> args;
+        for (int pixels : {c.w, (3 * c.w + 3) / 4, c.w / 2, 2 * c.w})
+            for (int i = 0; i < pixels; ++i) {
+                const int rows = pixels * c.h / c.w;
+                const vec2 p((float(i) + 0.5f) / float(pixels), (float(i % rows) + 0.5f) / float(rows));
+                args.push_back(vec4(inside(p), 0, 0));
+            }
+        for (int i = 0; i < 4096; ++i) {
+            const vec2 p(float(next() >> 8) / 16777216.0f, float(next() >> 8) / 16777216.0f);
+            args.push_back(vec4(inside(p), 0, 0));
+        }
+        const ffglhost::Texture2D argTex = MakeTexture(shtest::ArgumentRow(args));
+        program->SetVec2("maxUV", float(c.w) / float(c.textureW), float(c.h) / float(c.textureH));
+        const std::vector<testsupport::SamplerInput> inputs = {
+            {"argsA", argTex.Id()}, {"tightTex", tight.Id()}, {"paddedTex", padded.Id()}};
+        program->SetInt("padded", 0);
+        const Image fromTight = shtest::Render(*program, int(args.size()), 1, inputs);
+        program->SetInt("padded", 1);
+        const Image fromPadded = shtest::Render(*program, int(args.size()), 1, inputs);
+        int differ = 0;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const vec4 a = fromTight.fetch(int(i), 0), b = fromPadded.fetch(int(i), 0);
+            if (std::memcmp(&a, &b, sizeof a) == 0)
+                continue;
+            if (++differ <= 4)
+                ADD_FAILURE() << "at (" << args[i].x << ", " << args[i].y << "), texel coordinate ("
+                              << args[i].x * float(c.w) << ", " << args[i].y * float(c.h) << "): tight " << a.x << " "
+                              << a.y << " " << a.z << " " << a.w << ", padded " << b.x << " " << b.y << " " << b.z
+                              << " " << b.w;
+        }
+        EXPECT_EQ(differ, 0) << "of " << args.size() << " points";
+    }
 }
 
 TEST_F(Prelude, MaskFollowsScopeAndSource)

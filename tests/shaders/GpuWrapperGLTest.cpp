@@ -22,6 +22,8 @@ using shtest::MakeTexture;
 // edges stay positive) and the undisplaced x (b); alpha 1: the values pass the wrapper's
 // final guard unchanged.
 constexpr const char* kProbe = "void main() { fragColor = vec4( i_uv * 0.5 + 0.25, fxUV0.x, 1.0 ); }\n";
+// The same in picture uv (0..1 over the picture, whatever maxUV), where SETUP reads.
+constexpr const char* kPictureProbe = "void main() { fragColor = vec4( fxPictureUV * 0.5 + 0.25, fxUV0.x, 1.0 ); }\n";
 
 class Wrapper : public testsupport::GlTest {
 protected:
@@ -62,7 +64,8 @@ Image Uniform(int w, int h, vec4 v)
 TEST_F(Wrapper, InertiaDisplacesWhereTheEffectSamples)
 {
     auto program = CompileMain(shtest::RealInputs(kProbe));
-    ASSERT_TRUE(program);
+    auto pictureProgram = CompileMain(shtest::RealInputs(kPictureProbe));
+    ASSERT_TRUE(program && pictureProgram);
     const Image swirl = shtest::SwirlPhysics(16, 12);
     Image weakSwirl = swirl; // mostly between 0.0015 and 0.005: the fade-in zone
     for (float& v : weakSwirl.rgba)
@@ -85,19 +88,25 @@ TEST_F(Wrapper, InertiaDisplacesWhereTheEffectSamples)
         SCOPED_TRACE(c.name);
         const ffglhost::Texture2D phys = MakeTexture(c.phys);
         program->SetFloat("Inertia", c.inertia);
+        pictureProgram->SetFloat("Inertia", c.inertia);
         const Image gpu = shtest::Render(*program, kW, kH, {{"physField", phys.Id()}});
+        const Image gpuPicture = shtest::Render(*pictureProgram, kW, kH, {{"physField", phys.Id()}});
         Inputs in;
         in.physField = &c.phys;
         in.resolution = vec2(float(kW), float(kH));
-        Image cpu(kW, kH);
+        Image cpu(kW, kH), cpuPicture(kW, kH);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 const vec2 Dm = wrapperDisplacement(in, UV0(x, y));
                 const vec2 fxUV = TexUV(x, y) - Dm * c.inertia * vec2(kMaxU, kMaxV);
                 cpu.set(x, y, vec4(fxUV.x * 0.5f + 0.25f, fxUV.y * 0.5f + 0.25f, TexUV(x, y).x, 1.0f));
+                const vec2 pictureUV = UV0(x, y) - Dm * c.inertia;
+                cpuPicture.set(x, y, vec4(pictureUV.x * 0.5f + 0.25f, pictureUV.y * 0.5f + 0.25f, TexUV(x, y).x, 1.0f));
             }
         const shtest::Difference d = Compare(gpu, cpu);
         EXPECT_LE(d.worst, 2e-6f) << d;
+        const shtest::Difference dPicture = Compare(gpuPicture, cpuPicture);
+        EXPECT_LE(dPicture.worst, 2e-6f) << "in picture uv: " << dPicture;
     }
 }
 

@@ -5,6 +5,9 @@
 #include "LibraryUsage.h"
 #include "ShaderTexts.h"
 
+#include "fxbase/core/FXBase.h"
+#include "shaders/FxShaders.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +31,14 @@ protected:
         EXPECT_TRUE(v.valid) << v.log;
     }
 };
+
+// Effects read the picture through the prelude, the framework's passes through the shared
+// piece: the two must place their taps by the same rule, so the prelude starts from the
+// piece itself.
+TEST(LibraryText, PreludeReadsThePictureByTheSharedPiece)
+{
+    EXPECT_NE(fx::FXBase::PreludeText().find(shaders_glsl::picture_read), std::string::npos);
+}
 
 TEST_F(LibraryGlsl, PluginMainPassCompiles)
 {

@@ -24,7 +24,7 @@ std::string FullPrelude()
 
 std::string KitHeaderAndParams(bool studio3D, bool motionParams)
 {
-    std::string text = ffglkitshaders::effect_header;
+    std::string text = ffgl_glsl::effect_header;
     const auto param = [&text](const char* name) { AppendLine(text, std::string("uniform float ") + name + ";\n"); };
     if (motionParams) {
         param("Motion_Mode");
@@ -49,9 +49,9 @@ fx::ShaderAssemblyInputs RealInputs(std::string effectSource, bool studio3D, boo
     in.studio3D = studio3D;
     in.motionParamsPresent = motionParams;
     in.brandingEnabled = brand;
-    in.guardText = fxshaders::guards;
+    in.guardText = shaders_glsl::guards;
     in.preludeText = FullPrelude();
-    in.wrapperText = fxshaders::wrapper;
+    in.wrapperText = shaders_glsl::wrapper;
     return in;
 }
 
@@ -70,7 +70,7 @@ std::string FunctionProgram(std::string_view code)
     AppendLine(text, fx::SwitchLine("FX_MOTION_REVEAL", true));
     AppendLine(text, fx::SwitchLine("FX_BRAND", false));
     AppendLine(text, fx::DeclarationLines());
-    AppendLine(text, fxshaders::guards);
+    AppendLine(text, shaders_glsl::guards);
     std::string body = FullPrelude();
     AppendLine(body, code);
     AppendLine(text, fx::RewriteGuardedCalls(body));

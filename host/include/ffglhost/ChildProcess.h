@@ -1,7 +1,7 @@
 // Another program run as a child process with an argument vector (never through a shell),
 // its standard input and output optionally connected to this process by pipes, and what
-// it prints on standard error kept for the error message. One implementation file per
-// platform.
+// it prints on standard error kept for the error message. The shared part is in
+// src/ChildProcess.cpp, each platform's calls in its own file under src/platform/.
 #pragma once
 
 #include "ffglhost/Expected.h"
@@ -20,6 +20,9 @@ std::optional<std::string> FindProgram(const std::string& name);
 struct ChildPipes {
     bool input = false;  // Write() feeds the child's standard input; else it reads nothing
     bool output = false; // Read() takes the child's standard output; else it is discarded
+    // Without `input`: the child reads this process's own standard input (a decoder fed
+    // through a shell pipe), else nothing.
+    bool shareInput = false;
 };
 
 class ChildProcess {

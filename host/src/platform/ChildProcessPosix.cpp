@@ -1,5 +1,7 @@
 #include "ffglhost/ChildProcess.h"
 
+#include "platform/ChildProcessState.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,9 +19,6 @@ extern char** environ;
 
 namespace ffglhost {
 namespace {
-
-// Enough of a failing program's last words for an error message.
-constexpr long kErrorTextLimit = 4000;
 
 void CloseDescriptor(int& descriptor)
 {
@@ -54,21 +53,17 @@ std::optional<std::string> FindProgram(const std::string& name)
     return std::nullopt;
 }
 
-struct ChildProcess::State {
-    pid_t pid = -1;
-    int input = -1;  // our end of the child's standard input
-    int output = -1; // our end of the child's standard output
-    std::FILE* errors = nullptr;
-    std::optional<int> exitCode;
+namespace platform {
 
-    ~State()
-    {
-        CloseDescriptor(input);
-        CloseDescriptor(output);
-        if (errors != nullptr)
-            std::fclose(errors);
-    }
-};
+ChildHandles::~ChildHandles()
+{
+    CloseDescriptor(input);
+    CloseDescriptor(output);
+    if (errors != nullptr)
+        std::fclose(errors);
+}
+
+} // namespace platform
 
 Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, ChildPipes pipes)
 {
@@ -92,68 +87,58 @@ Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argum
         closeAll();
         return Result::Failure("cannot make a pipe for " + arguments[0] + ": " + reason);
     }
-    state->errors = std::tmpfile();
-    if (state->errors == nullptr) {
+    state->handles.errors = std::tmpfile();
+    if (state->handles.errors == nullptr) {
         closeAll();
         return Result::Failure("cannot make a temporary file for " + arguments[0] + "'s messages");
     }
-    fcntl(fileno(state->errors), F_SETFD, FD_CLOEXEC);
+    fcntl(fileno(state->handles.errors), F_SETFD, FD_CLOEXEC);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (pipes.input)
         posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
-    else
+    else if (!pipes.shareInput)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (pipes.output)
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fileno(state->errors), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(state->handles.errors), STDERR_FILENO);
+
+    // A process group of its own: Ctrl-C on the terminal reaches this process only, which
+    // decides how its children end (an encoder must finish its file, not stop mid-way).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&state->pid, arguments[0].c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&state->handles.pid, arguments[0].c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     // The child's ends stay with the child.
     CloseDescriptor(inputPipe[0]);
     CloseDescriptor(outputPipe[1]);
-    state->input = inputPipe[1];
-    state->output = outputPipe[0];
+    state->handles.input = inputPipe[1];
+    state->handles.output = outputPipe[0];
     if (spawned != 0) {
-        state->pid = -1;
+        state->handles.pid = -1;
         return Result::Failure("cannot start " + arguments[0] + ": " + std::strerror(spawned));
     }
     return Result::Success(ChildProcess(std::move(state)));
 }
 
-ChildProcess::ChildProcess(std::unique_ptr<State> state) : m_state(std::move(state)) {}
-ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
-{
-    if (this != &other) {
-        if (m_state)
-            Wait();
-        m_state = std::move(other.m_state);
-    }
-    return *this;
-}
-
-ChildProcess::~ChildProcess()
-{
-    if (m_state)
-        Wait();
-}
-
 bool ChildProcess::Write(const void* data, size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
-    while (size > 0 && m_state->input >= 0) {
-        const ssize_t written = write(m_state->input, bytes, size);
+    while (size > 0 && m_state->handles.input >= 0) {
+        const ssize_t written = write(m_state->handles.input, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -168,8 +153,8 @@ size_t ChildProcess::Read(void* data, size_t size)
 {
     char* bytes = static_cast<char*>(data);
     size_t total = 0;
-    while (total < size && m_state->output >= 0) {
-        const ssize_t got = read(m_state->output, bytes + total, size - total);
+    while (total < size && m_state->handles.output >= 0) {
+        const ssize_t got = read(m_state->handles.output, bytes + total, size - total);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -181,48 +166,44 @@ size_t ChildProcess::Read(void* data, size_t size)
 
 void ChildProcess::CloseInput()
 {
-    CloseDescriptor(m_state->input);
+    CloseDescriptor(m_state->handles.input);
 }
 
-void ChildProcess::Stop()
+namespace platform {
+
+bool StopChild(ChildHandles& handles)
 {
-    if (m_state->pid > 0 && !m_state->exitCode)
-        kill(m_state->pid, SIGTERM);
+    return handles.pid > 0 && kill(handles.pid, SIGTERM) == 0;
 }
 
-int ChildProcess::Wait()
+std::optional<int> WaitForChild(ChildHandles& handles)
 {
-    if (m_state->exitCode)
-        return *m_state->exitCode;
-    CloseDescriptor(m_state->input);
-    CloseDescriptor(m_state->output);
-    int code = -1;
-    if (m_state->pid > 0) {
-        int status = 0;
-        pid_t waited = -1;
-        do {
-            waited = waitpid(m_state->pid, &status, 0);
-        } while (waited < 0 && errno == EINTR);
-        if (waited == m_state->pid && WIFEXITED(status))
-            code = WEXITSTATUS(status);
-    }
-    m_state->exitCode = code;
-    return code;
+    CloseDescriptor(handles.input);
+    CloseDescriptor(handles.output);
+    if (handles.pid <= 0)
+        return std::nullopt;
+    int status = 0;
+    pid_t waited = -1;
+    do {
+        waited = waitpid(handles.pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == handles.pid && WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return std::nullopt;
 }
 
-std::string ChildProcess::ErrorText() const
+std::string ErrorTail(const ChildHandles& handles, size_t limit)
 {
-    std::FILE* file = m_state->errors;
+    std::FILE* file = handles.errors;
     if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0)
         return {};
     const long size = std::ftell(file);
-    const long start = size > kErrorTextLimit ? size - kErrorTextLimit : 0;
+    const long start = size > long(limit) ? size - long(limit) : 0;
     std::fseek(file, start, SEEK_SET);
     std::string text(static_cast<size_t>(size - start), '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
     return text;
 }
 
+} // namespace platform
 } // namespace ffglhost

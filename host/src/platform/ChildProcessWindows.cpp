@@ -3,6 +3,7 @@
 // a temporary file that deletes itself.
 #include "ffglhost/ChildProcess.h"
 
+#include "platform/ChildProcessState.h"
 #include "WideTextWindows.h"
 
 #include <windows.h>
@@ -16,9 +17,6 @@ namespace {
 
 using platform::Narrow;
 using platform::Widen;
-
-// Enough of a failing program's last words for an error message.
-constexpr LONGLONG kErrorTextLimit = 4000;
 
 std::string ErrorCode(DWORD code)
 {
@@ -139,22 +137,17 @@ std::optional<std::string> FindProgram(const std::string& name)
     return std::nullopt;
 }
 
-struct ChildProcess::State {
-    HANDLE process = nullptr;
-    HANDLE input = nullptr;  // our end of the child's standard input
-    HANDLE output = nullptr; // our end of the child's standard output
-    HANDLE errors = nullptr; // the temporary file with the child's standard error
-    bool stopped = false;
-    std::optional<int> exitCode;
+namespace platform {
 
-    ~State()
-    {
-        CloseHandleOnce(input);
-        CloseHandleOnce(output);
-        CloseHandleOnce(errors);
-        CloseHandleOnce(process);
-    }
-};
+ChildHandles::~ChildHandles()
+{
+    CloseHandleOnce(input);
+    CloseHandleOnce(output);
+    CloseHandleOnce(errors);
+    CloseHandleOnce(process);
+}
+
+} // namespace platform
 
 Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, ChildPipes pipes)
 {
@@ -176,26 +169,30 @@ Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argum
         CloseHandleOnce(childInput);
         CloseHandleOnce(childOutput);
     };
-    if ((pipes.input && !MakePipe(childInput, state->input, true)) ||
-        (pipes.output && !MakePipe(childOutput, state->output, false))) {
+    if ((pipes.input && !MakePipe(childInput, state->handles.input, true)) ||
+        (pipes.output && !MakePipe(childOutput, state->handles.output, false))) {
         const std::string reason = ErrorCode(GetLastError());
         closeChildEnds();
         return Result::Failure("cannot make a pipe for " + arguments[0] + ": " + reason);
     }
-    if (!pipes.input)
+    if (!pipes.input && pipes.shareInput &&
+        !DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(), &childInput, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        childInput = INVALID_HANDLE_VALUE;
+    else if (!pipes.input && !pipes.shareInput)
         childInput = OpenNullDevice(GENERIC_READ);
     if (!pipes.output)
         childOutput = OpenNullDevice(GENERIC_WRITE);
-    state->errors = OpenErrorFile();
+    state->handles.errors = OpenErrorFile();
     if (childInput == INVALID_HANDLE_VALUE || childOutput == INVALID_HANDLE_VALUE ||
-        state->errors == INVALID_HANDLE_VALUE) {
+        state->handles.errors == INVALID_HANDLE_VALUE) {
         closeChildEnds();
         return Result::Failure("cannot open the null device or a temporary file for " + arguments[0]);
     }
 
     // Only these three handles go to the child, so that a second child never holds the
     // first one's pipe open (its reader would then never see the end).
-    HANDLE inherited[] = {childInput, childOutput, state->errors};
+    HANDLE inherited[] = {childInput, childOutput, state->handles.errors};
     SIZE_T listSize = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
     std::vector<unsigned char> listMemory(listSize);
@@ -211,13 +208,15 @@ Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argum
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = childInput;
     startup.StartupInfo.hStdOutput = childOutput;
-    startup.StartupInfo.hStdError = state->errors;
+    startup.StartupInfo.hStdError = state->handles.errors;
     startup.lpAttributeList = attributes;
 
+    // A process group of its own: Ctrl-C on the console reaches this process only, which
+    // decides how its children end (an encoder must finish its file, not stop mid-way).
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr,
-                                        &startup.StartupInfo, &process);
+                                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP,
+                                        nullptr, nullptr, &startup.StartupInfo, &process);
     const DWORD error = GetLastError();
     DeleteProcThreadAttributeList(attributes);
     // The child's ends stay with the child.
@@ -225,37 +224,18 @@ Expected<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argum
     if (!started)
         return Result::Failure("cannot start " + arguments[0] + ": " + ErrorCode(error));
     CloseHandle(process.hThread);
-    state->process = process.hProcess;
+    state->handles.process = process.hProcess;
     return Result::Success(ChildProcess(std::move(state)));
-}
-
-ChildProcess::ChildProcess(std::unique_ptr<State> state) : m_state(std::move(state)) {}
-ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
-{
-    if (this != &other) {
-        if (m_state)
-            Wait();
-        m_state = std::move(other.m_state);
-    }
-    return *this;
-}
-
-ChildProcess::~ChildProcess()
-{
-    if (m_state)
-        Wait();
 }
 
 // Writing into a pipe whose reader is gone fails with ERROR_NO_DATA; there is no signal.
 bool ChildProcess::Write(const void* data, size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
-    while (size > 0 && m_state->input != nullptr) {
+    while (size > 0 && m_state->handles.input != nullptr) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(m_state->input, bytes, chunk, &written, nullptr) || written == 0)
+        if (!WriteFile(m_state->handles.input, bytes, chunk, &written, nullptr) || written == 0)
             return false;
         bytes += written;
         size -= written;
@@ -267,11 +247,11 @@ size_t ChildProcess::Read(void* data, size_t size)
 {
     char* bytes = static_cast<char*>(data);
     size_t total = 0;
-    while (total < size && m_state->output != nullptr) {
+    while (total < size && m_state->handles.output != nullptr) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - total, 1u << 30));
         DWORD got = 0;
         // ERROR_BROKEN_PIPE is the end of the output.
-        if (!ReadFile(m_state->output, bytes + total, chunk, &got, nullptr) || got == 0)
+        if (!ReadFile(m_state->handles.output, bytes + total, chunk, &got, nullptr) || got == 0)
             break;
         total += got;
     }
@@ -280,43 +260,38 @@ size_t ChildProcess::Read(void* data, size_t size)
 
 void ChildProcess::CloseInput()
 {
-    CloseHandleOnce(m_state->input);
+    CloseHandleOnce(m_state->handles.input);
 }
 
-void ChildProcess::Stop()
+namespace platform {
+
+bool StopChild(ChildHandles& handles)
 {
-    if (m_state->process != nullptr && !m_state->exitCode && TerminateProcess(m_state->process, 1))
-        m_state->stopped = true;
+    return handles.process != nullptr && TerminateProcess(handles.process, 1);
 }
 
-int ChildProcess::Wait()
+std::optional<int> WaitForChild(ChildHandles& handles)
 {
-    if (m_state->exitCode)
-        return *m_state->exitCode;
-    CloseHandleOnce(m_state->input);
-    CloseHandleOnce(m_state->output);
-    int code = -1;
+    CloseHandleOnce(handles.input);
+    CloseHandleOnce(handles.output);
     DWORD status = 0;
-    if (m_state->process != nullptr && WaitForSingleObject(m_state->process, INFINITE) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(m_state->process, &status)) {
-        // Stopped here, or ended by an exception (an NTSTATUS error such as 0xC0000005):
-        // no normal exit.
-        const bool crashed = (status & 0xC0000000u) == 0xC0000000u;
-        if (!m_state->stopped && !crashed)
-            code = static_cast<int>(status);
-    }
-    m_state->exitCode = code;
-    return code;
+    if (handles.process == nullptr || WaitForSingleObject(handles.process, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(handles.process, &status))
+        return std::nullopt;
+    // Ended by an exception (an NTSTATUS error such as 0xC0000005): no normal exit.
+    if ((status & 0xC0000000u) == 0xC0000000u)
+        return std::nullopt;
+    return static_cast<int>(status);
 }
 
-std::string ChildProcess::ErrorText() const
+std::string ErrorTail(const ChildHandles& handles, size_t limit)
 {
-    HANDLE file = m_state->errors;
+    HANDLE file = handles.errors;
     LARGE_INTEGER size = {};
     if (file == nullptr || !GetFileSizeEx(file, &size))
         return {};
     LARGE_INTEGER start = {};
-    start.QuadPart = std::max<LONGLONG>(size.QuadPart - kErrorTextLimit, 0);
+    start.QuadPart = std::max<LONGLONG>(size.QuadPart - static_cast<LONGLONG>(limit), 0);
     if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
         return {};
     std::string text(static_cast<size_t>(size.QuadPart - start.QuadPart), '\0');
@@ -324,9 +299,8 @@ std::string ChildProcess::ErrorText() const
     if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr))
         got = 0;
     text.resize(got);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
     return text;
 }
 
+} // namespace platform
 } // namespace ffglhost

@@ -42,4 +42,13 @@ bool RemoveEnvironmentValue(const std::string& name)
     return _wputenv(removal.c_str()) == 0;
 }
 
+std::optional<uint64_t> PhysicalMemoryBytes()
+{
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return std::nullopt;
+    return static_cast<uint64_t>(status.ullTotalPhys);
+}
+
 } // namespace ffglhost

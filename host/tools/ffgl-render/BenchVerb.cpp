@@ -20,6 +20,7 @@
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/FrameTiming.h"
 #include "ffglhost/HeadlessContext.h"
+#include "ffglhost/NumberText.h"
 #include "ffglhost/PluginLibrary.h"
 #include "ffglhost/ProcessEnvironment.h"
 #include "ffglhost/Texture2D.h"
@@ -67,15 +68,17 @@ struct BenchOptions {
     std::optional<FrameSize> size;
     int frames = kDefaultFrames;
     int warmup = kDefaultWarmup;
-    std::vector<ParameterAssignment> assignments; // for PLUGIN only
+    std::vector<ParameterAssignment> assignments;      // for PLUGIN
+    std::vector<ParameterAssignment> otherAssignments; // for OTHER (--vs-set)
     std::optional<PerformerKind> performer;
     std::string input; // empty: the performer
     bool stages = false;
+    bool quiet = false; // no progress line
 };
 
-const std::vector<OptionSpec> kOptions = {{"--vs", true},     {"--size", true},   {"--frames", true},
-                                          {"--warmup", true}, {"--set", true},    {"--performer", true},
-                                          {"--input", true},  {"--stages", false}};
+const std::vector<OptionSpec> kOptions = {
+    {"--vs", true},        {"--size", true},  {"--frames", true},  {"--warmup", true}, {"--set", true},
+    {"--performer", true}, {"--input", true}, {"--stages", false}, {"--vs-set", true}, {"--quiet", false}};
 
 ffglhost::Expected<BenchOptions> ParseBenchOptions(const std::vector<std::string>& arguments)
 {
@@ -106,11 +109,13 @@ ffglhost::Expected<BenchOptions> ParseBenchOptions(const std::vector<std::string
                 return Result::Failure(item.option + " needs a whole number " + (isFrames ? "1" : "0") + ".." +
                                        std::to_string(kMaximumBenchFrames) + ", not \"" + value + "\"");
             (isFrames ? options.frames : options.warmup) = static_cast<int>(*count);
-        } else if (item.option == "--set") {
+        } else if (item.option == "--set" || item.option == "--vs-set") {
             auto assignment = ParseAssignment(value);
             if (!assignment)
                 return Result::Failure(assignment.Error());
-            options.assignments.push_back(*assignment);
+            (item.option == "--set" ? options.assignments : options.otherAssignments).push_back(*assignment);
+        } else if (item.option == "--quiet") {
+            options.quiet = true;
         } else if (item.option == "--performer") {
             if (value == "walking")
                 options.performer = PerformerKind::Walking;
@@ -126,6 +131,8 @@ ffglhost::Expected<BenchOptions> ParseBenchOptions(const std::vector<std::string
     }
     if (options.plugin.empty())
         return Result::Failure("bench needs the plug-in file");
+    if (!options.otherAssignments.empty() && options.other.empty())
+        return Result::Failure("--vs-set sets parameters of the --vs plug-in; give --vs OTHER too");
     if (options.performer && !options.input.empty())
         return Result::Failure("--performer and --input both choose the input; give one of them");
     return Result::Success(std::move(options));
@@ -285,7 +292,8 @@ int RunPlugin(const BenchRun& run, const std::string& path, const std::vector<Pa
 
     const std::string name = (*library)->Identity().name;
     const uint32_t total = static_cast<uint32_t>(options.warmup + options.frames);
-    RenderProgress progress(&run.statusLine, total, (stageRun ? "stages of " : "timing ") + name);
+    RenderProgress progress(options.quiet ? nullptr : &run.statusLine, total,
+                            (stageRun ? "stages of " : "timing ") + name);
 
     // What a host does between frames, outside the timing: the next picture uploaded.
     std::vector<uint8_t> picture;
@@ -379,13 +387,6 @@ std::string Milliseconds(double value)
     return text;
 }
 
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 std::string Ratio(double value)
 {
     char text[32];
@@ -393,19 +394,27 @@ std::string Ratio(double value)
     return text;
 }
 
+// The plug-in's name, and for OTHER of the same name (often the same file, or another
+// build of it) which side it is.
+std::string Label(const std::vector<Measured>& results, const Measured& result)
+{
+    const bool sameNames = results.size() == 2 && results[0].name == results[1].name;
+    return result.name + (sameNames && &result == &results[1] ? " (--vs)" : "");
+}
+
 void PrintTimes(const std::vector<Measured>& results)
 {
     TextTable table({"plug-in", "median ms", "middle half", "min .. max", "file"});
     for (const Measured& result : results) {
         const ffglhost::FrameTimeSummary& timing = result.timing;
-        table.AddRow({result.name, Milliseconds(timing.median),
+        table.AddRow({Label(results, result), Milliseconds(timing.median),
                       Milliseconds(timing.lowerQuartile) + " .. " + Milliseconds(timing.upperQuartile),
                       Milliseconds(timing.minimum) + " .. " + Milliseconds(timing.maximum), result.path});
     }
     table.Print(stdout, "");
     if (results.size() == 2 && results[1].timing.median > 0.0)
         std::printf("ratio %.2f (%s / %s, medians)\n", results[0].timing.median / results[1].timing.median,
-                    results[0].name.c_str(), results[1].name.c_str());
+                    Label(results, results[0]).c_str(), Label(results, results[1]).c_str());
 }
 
 // Each stage of every plug-in that reported some, and with --vs each stage of PLUGIN as
@@ -419,15 +428,14 @@ void PrintStages(const std::vector<Measured>& results)
         if (result.stages && result.stages->MeasuredFrames() > 0)
             reporting.push_back(&result);
     }
-    const bool sameNames = results.size() == 2 && results[0].name == results[1].name;
     const bool ratios =
         results.size() == 2 && reporting.size() > 0 && reporting[0] == &results[0] && results[1].timing.median > 0.0;
     if (!reporting.empty()) {
         std::vector<std::string> header = {"stage"};
         for (const Measured* result : reporting)
-            header.push_back(result->name + (sameNames && result == &results[1] ? " (--vs)" : "") + " ms");
+            header.push_back(Label(results, *result) + " ms");
         if (ratios)
-            header.push_back("/ " + results[1].name + " frame");
+            header.push_back("/ " + Label(results, results[1]) + " frame");
         TextTable table(header);
         std::vector<StageTimes> averages;
         for (const Measured* result : reporting)
@@ -454,7 +462,7 @@ void PrintStages(const std::vector<Measured>& results)
     }
     for (const Measured& result : results) {
         const StageReports& stages = *result.stages;
-        const std::string who = result.name + (sameNames && &result == &results[1] ? " (--vs)" : "");
+        const std::string who = Label(results, result);
         if (stages.MeasuredFrames() > 0)
             std::printf("%s: averaged over %u frames after the warm-up\n", who.c_str(), stages.MeasuredFrames());
         else if (stages.AnyLine())
@@ -497,13 +505,13 @@ int Bench(const Verb& verb, const BenchOptions& options, ErrorOutput& errorOutpu
     heading = SizeText(size.width, size.height) + ", " + std::to_string(options.frames) + " frames after " +
               std::to_string(options.warmup) + " warm-up, glFinish after each frame (" +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")\ninput: " + InputText(options) + ", " +
-              Number(kFramesPerSecond) + " frames/s host clock\n";
+              ffglhost::NumberText(kFramesPerSecond) + " frames/s host clock\n";
 
     const BenchRun run{verb, options, size, errorOutput.StatusLine(), listener};
     std::vector<std::pair<std::string, std::vector<ParameterAssignment>>> plugins = {
         {options.plugin, options.assignments}};
     if (!options.other.empty())
-        plugins.push_back({options.other, {}}); // OTHER runs at its defaults
+        plugins.push_back({options.other, options.otherAssignments}); // else at its defaults
     results.assign(plugins.size(), Measured{});
     for (size_t i = 0; i < plugins.size(); ++i) {
         if (const int code = RunPlugin(run, plugins[i].first, plugins[i].second, false, results[i]))

@@ -41,6 +41,11 @@ Expected<std::vector<CommandLineItem>> SplitArguments(const std::vector<std::str
     return Result::Success(std::move(items));
 }
 
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
 std::optional<uint32_t> ParseCountOrZero(const std::string& text, uint32_t maximum)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)

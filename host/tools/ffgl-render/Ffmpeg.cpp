@@ -33,24 +33,60 @@ std::string RateText(double framesPerSecond)
     return text;
 }
 
+namespace {
+
+void RemoveTrailingBlanks(std::string& line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+}
+
+// "[mjpeg @ 0x5587065030c0] overread 8" without the part in brackets.
+std::string WithoutComponentPrefix(std::string line)
+{
+    if (!line.empty() && line.front() == '[') {
+        const size_t close = line.find("] ");
+        if (close != std::string::npos && line.find(" @ ") < close)
+            line.erase(0, close + 2);
+    }
+    return line;
+}
+
+} // namespace
+
+std::string ReasonAbout(std::string reason, const std::string& ffmpegName, const std::string& userName)
+{
+    for (size_t at = reason.find(ffmpegName); !ffmpegName.empty() && at != std::string::npos;
+         at = reason.find(ffmpegName, at + userName.size()))
+        reason.replace(at, ffmpegName.size(), userName);
+    if (reason.rfind(userName + ": ", 0) == 0)
+        reason.erase(0, userName.size() + 2);
+    return reason;
+}
+
+std::string FirstErrorLine(const std::string& errorText)
+{
+    std::istringstream lines(errorText);
+    for (std::string line; std::getline(lines, line);) {
+        RemoveTrailingBlanks(line);
+        if (!line.empty())
+            return WithoutComponentPrefix(line);
+    }
+    return {};
+}
+
 std::string ErrorReason(const std::string& errorText, const std::string& program)
 {
     std::string reason;
     std::istringstream lines(errorText);
     for (std::string line; std::getline(lines, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
+        RemoveTrailingBlanks(line);
         if (!line.empty() && line != "Conversion failed!")
             reason = line;
     }
     if (reason.empty())
         return program + " gave no reason";
-    if (reason.front() == '[') {
-        const size_t close = reason.find("] ");
-        if (close != std::string::npos && reason.find(" @ ") < close)
-            reason.erase(0, close + 2);
-    }
-    return reason;
+    return WithoutComponentPrefix(reason);
 }
 
 Expected<std::string> RunForOutput(const std::vector<std::string>& arguments)

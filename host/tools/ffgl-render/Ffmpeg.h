@@ -26,6 +26,15 @@ std::string RateText(double framesPerSecond);
 // a line saying that the program gave no reason.
 std::string ErrorReason(const std::string& errorText, const std::string& program);
 
+// ffmpeg's reason as the user reads it: the name ffmpeg was given for a file (FfmpegPath
+// of it, or of its temporary name) replaced by the user's own name, and not repeated at the
+// start, where the message around it names the file already.
+std::string ReasonAbout(std::string reason, const std::string& ffmpegName, const std::string& userName);
+
+// The first line of ffmpeg's error text, without the "[codec @ 0x...]" prefix: what went
+// wrong first, which later lines are often only a consequence of. Empty when there is none.
+std::string FirstErrorLine(const std::string& errorText);
+
 // Runs the program to its end and returns what it printed on standard output. Failure is
 // one line with its error text.
 ffglhost::Expected<std::string> RunForOutput(const std::vector<std::string>& arguments);

@@ -1,5 +1,8 @@
 #include "FramePrefetch.h"
 
+#include <exception>
+#include <string>
+
 namespace ffglrender {
 namespace {
 
@@ -23,22 +26,38 @@ void FramePrefetch::Run(FrameSource& source, uint32_t frames)
 {
     for (uint32_t frame = 0; frame < frames; ++frame) {
         Item item;
-        const ffglhost::Status read = source.Next(frame, item.picture);
+        ffglhost::Status read = ffglhost::Status::Ok();
+        // What escapes here would end the process without a word: it fails the run instead.
+        try {
+            read = source.Next(frame, item.frame.picture);
+        } catch (const std::exception& error) {
+            read = ffglhost::Status::Failure(std::string("cannot read input frame ") + std::to_string(frame) + ": " +
+                                             error.what());
+        }
         if (!read)
             item.error = read.Error();
-        if (!m_queue.Push(std::move(item)) || !read)
+        item.frame.warning = source.TakeWarning();
+        const std::optional<std::string> ended = read ? source.EndedEarly() : std::nullopt;
+        if (ended) {
+            item.frame.picture.clear();
+            item.frame.ended = true;
+            if (!ended->empty())
+                item.frame.warning += (item.frame.warning.empty() ? "" : "\n") + *ended;
+        }
+        if (!m_queue.Push(std::move(item)) || !read || ended)
             return;
     }
 }
 
-ffglhost::Expected<std::vector<uint8_t>> FramePrefetch::Take()
+ffglhost::Expected<FramePrefetch::Frame> FramePrefetch::Take()
 {
+    using Result = ffglhost::Expected<Frame>;
     std::optional<Item> item = m_queue.Pop();
     if (!item)
-        return ffglhost::Expected<std::vector<uint8_t>>::Failure("the input has no more frames");
+        return Result::Failure("the input has no more frames");
     if (!item->error.empty())
-        return ffglhost::Expected<std::vector<uint8_t>>::Failure(item->error);
-    return ffglhost::Expected<std::vector<uint8_t>>::Success(std::move(item->picture));
+        return Result::Failure(item->error);
+    return Result::Success(std::move(item->frame));
 }
 
 } // namespace ffglrender

@@ -19,12 +19,17 @@ public:
     FramePrefetch& operator=(const FramePrefetch&) = delete;
     ~FramePrefetch();
 
-    // The next frame's picture (see FrameSource::Next), or why there is none.
-    ffglhost::Expected<std::vector<uint8_t>> Take();
+    struct Frame {
+        std::vector<uint8_t> picture; // see FrameSource::Next
+        bool ended = false;           // no picture: the input has no more frames
+        std::string warning;          // for the user, before this frame
+    };
+    // The next frame, or why there is none.
+    ffglhost::Expected<Frame> Take();
 
 private:
     struct Item {
-        std::vector<uint8_t> picture;
+        Frame frame;
         std::string error;
     };
     void Run(FrameSource& source, uint32_t frames);

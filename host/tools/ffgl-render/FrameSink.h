@@ -35,4 +35,16 @@ ffglhost::Expected<std::unique_ptr<FrameSink>> OpenVideoFile(const OutputTarget&
 // "frame_0007.png"
 std::string FrameFileName(uint32_t frame);
 
+// Whether a file name is one this tool writes into a folder of frames: a frame
+// ("frame_0007.png", four digits or more), its temporary name (".frame_0007.png.partial")
+// or the contact sheet.
+bool IsOwnFrameFile(const std::string& name);
+// The name of the contact sheet in a folder of frames.
+extern const char* const kContactSheetName;
+
+// Removes what an earlier render left in the folder (IsOwnFrameFile), so that the new run's
+// frames are not mixed with older ones; nothing else is touched. The number of old frames
+// removed.
+ffglhost::Expected<uint32_t> RemoveOldFrames(const std::string& folder);
+
 } // namespace ffglrender

@@ -1,5 +1,8 @@
 #include "FrameWriter.h"
 
+#include <exception>
+#include <string>
+
 namespace ffglrender {
 namespace {
 
@@ -62,7 +65,14 @@ void FrameWriter::Run()
     while (std::optional<Item> item = m_queue.Pop()) {
         if (m_failed)
             continue; // drain, so that a waiting Push returns
-        const ffglhost::Status written = WriteFrame(*item);
+        ffglhost::Status written = ffglhost::Status::Ok();
+        // What escapes here would end the process without a word: it fails the run instead.
+        try {
+            written = WriteFrame(*item);
+        } catch (const std::exception& error) {
+            written = ffglhost::Status::Failure(std::string("cannot write frame ") + std::to_string(item->frame) +
+                                                ": " + error.what());
+        }
         if (!written) {
             Fail(written.Error());
             m_queue.Close();

@@ -4,6 +4,7 @@
 #include "Verb.h"
 
 #include "ffglhost/PluginLibrary.h"
+#include "ffglhost/NumberText.h"
 
 #include "ffgl/FFGL.h"
 
@@ -12,13 +13,6 @@
 
 namespace ffglrender {
 namespace {
-
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
 
 std::string InputCount(uint32_t answer)
 {
@@ -35,17 +29,17 @@ std::string RangeOrLabels(const ffglhost::ParameterInfo& parameter)
     if (parameter.kind == ffglhost::ParameterKind::Option) {
         std::string labels;
         for (const ffglhost::ParameterOption& option : parameter.options)
-            labels += (labels.empty() ? "" : ", ") + option.label + "=" + Number(option.value);
+            labels += (labels.empty() ? "" : ", ") + option.label + "=" + ffglhost::NumberText(option.value);
         return labels.empty() ? "-" : labels;
     }
     if (parameter.range)
-        return Number(parameter.range->minimum) + " .. " + Number(parameter.range->maximum);
+        return ffglhost::NumberText(parameter.range->minimum) + " .. " + ffglhost::NumberText(parameter.range->maximum);
     return "-";
 }
 
 std::string DefaultText(const ffglhost::ParameterInfo& parameter)
 {
-    std::string text = Number(parameter.defaultValue);
+    std::string text = ffglhost::NumberText(parameter.defaultValue);
     if (parameter.kind == ffglhost::ParameterKind::Option) {
         if (const ffglhost::ParameterOption* option = parameter.DefaultOption())
             text += " (" + option->label + ")";

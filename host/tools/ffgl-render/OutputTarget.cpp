@@ -27,13 +27,13 @@ std::string LowerExtension(const std::string& path)
 
 const std::vector<VideoFormat>& VideoFormats()
 {
-    static const std::vector<VideoFormat> formats = {
+    static const std::vector<VideoFormat> kFormats = {
         {".mp4", "mp4", false, "H.264, no alpha"},
         {".mov", "mov", true, "ProRes 4444 with alpha"},
         {".webm", "webm", true, "VP9 with alpha"},
         {".gif", "gif", false, "GIF, no alpha"},
     };
-    return formats;
+    return kFormats;
 }
 
 ffglhost::Expected<OutputTarget> ParseOutputTarget(const std::string& path)

@@ -1,10 +1,11 @@
 #include "ParameterSetting.h"
 
+#include "ffglhost/NumberText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -12,19 +13,13 @@ namespace ffglrender {
 namespace {
 
 using ffglhost::Expected;
+using ffglhost::NumberText;
 using ffglhost::ParameterInfo;
 using ffglhost::ParameterKind;
 using ffglhost::ParameterOption;
 
 // Option values are small whole numbers sent as floats; closer than this is the same value.
 constexpr float kSameOptionValue = 1e-4f;
-
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
 
 std::optional<float> ParseNumber(const std::string& text)
 {
@@ -73,7 +68,7 @@ Expected<ParameterSetting> ResolveNumber(const ParameterInfo& parameter, const s
                                          ParameterSetting setting)
 {
     const std::optional<ffglhost::ParameterRange> range = ClampRange(parameter);
-    const std::string rangeText = range ? Number(range->minimum) + " .. " + Number(range->maximum) : "";
+    const std::string rangeText = range ? NumberText(range->minimum) + " .. " + NumberText(range->maximum) : "";
     const std::optional<float> number = ParseNumber(text);
     if (!number) {
         return Expected<ParameterSetting>::Failure("\"" + parameter.name + "\" needs a number" +
@@ -82,11 +77,12 @@ Expected<ParameterSetting> ResolveNumber(const ParameterInfo& parameter, const s
     setting.value = *number;
     if (parameter.kind == ParameterKind::Integer && std::round(setting.value) != setting.value) {
         setting.value = std::round(setting.value);
-        setting.warning = parameter.name + "=" + text + " is not a whole number; using " + Number(setting.value);
+        setting.warning = parameter.name + "=" + text + " is not a whole number; using " + NumberText(setting.value);
     }
     if (range && (setting.value < range->minimum || setting.value > range->maximum)) {
         setting.value = std::clamp(setting.value, range->minimum, range->maximum);
-        setting.warning = parameter.name + "=" + text + " is outside " + rangeText + "; using " + Number(setting.value);
+        setting.warning =
+            parameter.name + "=" + text + " is outside " + rangeText + "; using " + NumberText(setting.value);
     }
     return Expected<ParameterSetting>::Success(std::move(setting));
 }
@@ -107,7 +103,7 @@ Expected<ParameterSetting> ResolveOption(const ParameterInfo& parameter, const s
                                         });
             if (std::abs(chosen->value - *number) > kSameOptionValue)
                 setting.warning = parameter.name + "=" + text + " is no option's value; using \"" + chosen->label +
-                                  "\" (" + Number(chosen->value) + ")";
+                                  "\" (" + NumberText(chosen->value) + ")";
         }
     }
     if (chosen == nullptr) {

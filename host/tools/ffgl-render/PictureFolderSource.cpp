@@ -42,8 +42,8 @@ bool ComesBefore(const fs::path& a, const fs::path& b)
 // Each frame's picture is read when its turn comes; all must have the first one's size.
 class PictureFolderSource : public FrameSource {
 public:
-    PictureFolderSource(std::vector<fs::path> files, ffglhost::RgbaImage first)
-        : m_files(std::move(files)), m_size{first.width, first.height}, m_first(std::move(first))
+    PictureFolderSource(std::vector<fs::path> files, ffglhost::RgbaImage first, bool loop)
+        : m_files(std::move(files)), m_size{first.width, first.height}, m_first(std::move(first)), m_loop(loop)
     {
     }
 
@@ -52,13 +52,13 @@ public:
 
     ffglhost::Status Next(uint32_t frame, std::vector<uint8_t>& picture) override
     {
-        const size_t index = std::min<size_t>(frame, m_files.size() - 1);
+        const size_t index = m_loop ? frame % m_files.size() : std::min<size_t>(frame, m_files.size() - 1);
         if (index == m_shown) { // past the end: the last picture again
             picture = m_last;
             return ffglhost::Status::Ok();
         }
         ffglhost::RgbaImage straight;
-        if (index == 0 && !m_first.pixels.empty()) {
+        if (index == 0 && !m_first.pixels.empty() && !m_loop) {
             straight = std::move(m_first);
         } else {
             auto image = ffglhost::ReadImage(m_files[index].string());
@@ -81,13 +81,14 @@ private:
     std::vector<fs::path> m_files;
     FrameSize m_size;
     ffglhost::RgbaImage m_first; // read to learn the size; handed out as frame 0
+    bool m_loop;
     size_t m_shown = SIZE_MAX;
     std::vector<uint8_t> m_last;
 };
 
 } // namespace
 
-ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPictureFolder(const std::string& folder)
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPictureFolder(const std::string& folder, bool loop)
 {
     using Result = ffglhost::Expected<std::unique_ptr<FrameSource>>;
     std::vector<fs::path> files;
@@ -104,7 +105,7 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenPictureFolder(const std::st
     auto first = ffglhost::ReadImage(files.front().string());
     if (!first)
         return Result::Failure(first.Error());
-    return Result::Success(std::make_unique<PictureFolderSource>(std::move(files), first.Take()));
+    return Result::Success(std::make_unique<PictureFolderSource>(std::move(files), first.Take(), loop));
 }
 
 } // namespace ffglrender

@@ -5,12 +5,6 @@
 #include <algorithm>
 
 namespace ffglrender {
-namespace {
-
-const char* const kHostName = "ffgl-render";
-const char* const kHostVersion = "1.0";
-
-} // namespace
 
 void ChooseKitClock(bool hostTime)
 {

@@ -13,6 +13,10 @@
 
 namespace ffglrender {
 
+// What the tool tells plug-ins it is, and --version.
+constexpr const char* kHostName = "ffgl-render";
+constexpr const char* kHostVersion = "1.0";
+
 // Tells plug-ins made with the kit, before they are loaded, to take `time` from the host's
 // clock (SET_TIME) rather than the system clock: frames then depend on the command alone.
 void ChooseKitClock(bool hostTime);

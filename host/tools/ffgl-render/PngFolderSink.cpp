@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <system_error>
 
 namespace ffglrender {
@@ -38,6 +39,40 @@ private:
 };
 
 } // namespace
+
+const char* const kContactSheetName = "contact_sheet.png";
+
+bool IsOwnFrameFile(const std::string& name)
+{
+    static const std::regex kOwnName(R"(frame_[0-9]{4,}\.png|\.frame_[0-9]{4,}\.png\.partial|contact_sheet\.png)");
+    return std::regex_match(name, kOwnName);
+}
+
+ffglhost::Expected<uint32_t> RemoveOldFrames(const std::string& folder)
+{
+    using Result = ffglhost::Expected<uint32_t>;
+    std::error_code error;
+    std::vector<fs::path> old;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code kind;
+        if (!entry->is_directory(kind) && IsOwnFrameFile(entry->path().filename().string()))
+            old.push_back(entry->path());
+    }
+    std::error_code missing;
+    if (error)
+        return fs::exists(folder, missing)
+                   ? Result::Failure("cannot read the folder " + folder + ": " + error.message())
+                   : Result::Success(0);
+    uint32_t frames = 0;
+    for (const fs::path& path : old) {
+        fs::remove(path, error);
+        if (error)
+            return Result::Failure("cannot remove " + path.string() + " of an earlier render: " + error.message());
+        if (path.filename().string().rfind("frame_", 0) == 0)
+            ++frames;
+    }
+    return Result::Success(frames);
+}
 
 std::string FrameFileName(uint32_t frame)
 {

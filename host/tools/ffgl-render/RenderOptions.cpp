@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "HostClock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,11 +10,6 @@ namespace {
 
 using ffglhost::Expected;
 
-// More frames than anyone renders headless; a typo does not run for a week.
-constexpr uint32_t kMaximumFrames = 1000000;
-constexpr double kMaximumFramesPerSecond = 1000.0;
-constexpr double kMaximumBeatsPerMinute = 1000.0;
-
 const std::vector<OptionSpec> kOptions = {
     {"--input", true},
     {"--out", true},
@@ -20,6 +17,8 @@ const std::vector<OptionSpec> kOptions = {
     {"--frames", true},
     {"--duration", true},
     {"--fps", true},
+    {"--start", true},
+    {"--loop", false},
     {"--bpm", true},
     {"--set", true},
     {"--background", true},
@@ -28,12 +27,8 @@ const std::vector<OptionSpec> kOptions = {
     {"--system-time", false},
     {"--timing", false},
     {"--log", false},
+    {"--quiet", false},
 };
-
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
 
 // Applies one option; empty on success, else the usage error.
 std::string Apply(const CommandLineItem& item, RenderOptions& options)
@@ -64,6 +59,13 @@ std::string Apply(const CommandLineItem& item, RenderOptions& options)
         if (!seconds)
             return "--duration needs seconds above 0, not " + Quoted(value);
         options.durationSeconds = seconds;
+    } else if (option == "--start") {
+        const auto seconds = value == "0" ? std::optional<double>(0.0) : ParsePositiveNumber(value);
+        if (!seconds)
+            return "--start needs seconds from the video's start, not " + Quoted(value);
+        options.startSeconds = *seconds;
+    } else if (option == "--loop") {
+        options.loop = true;
     } else if (option == "--fps") {
         const auto fps = ParsePositiveNumber(value);
         if (!fps || *fps > kMaximumFramesPerSecond)
@@ -96,46 +98,32 @@ std::string Apply(const CommandLineItem& item, RenderOptions& options)
         options.timing = true;
     } else if (option == "--log") {
         options.forwardLog = true;
+    } else if (option == "--quiet") {
+        options.quiet = true;
     }
     return {};
 }
 
 } // namespace
 
-uint32_t RenderOptions::FrameCount(std::optional<uint32_t> inputFrames) const
+uint32_t RenderOptions::FrameCount(std::optional<uint32_t> inputFrames, double runFramesPerSecond, bool stream) const
 {
     if (frames)
         return *frames;
     if (durationSeconds) {
-        const double count = std::round(*durationSeconds * framesPerSecond);
+        const double count = std::round(*durationSeconds * runFramesPerSecond);
         return static_cast<uint32_t>(std::clamp(count, 1.0, double(kMaximumFrames)));
     }
-    return inputFrames.value_or(kDefaultFrames);
+    return inputFrames.value_or(stream ? kMaximumFrames : kDefaultFrames);
 }
 
 Expected<RenderOptions> ParseRenderOptions(const std::vector<std::string>& arguments)
 {
     using Result = Expected<RenderOptions>;
-    auto items = SplitArguments(arguments, kOptions);
-    if (!items)
-        return Result::Failure(items.Error());
-    RenderOptions options;
-    bool havePlugin = false;
-    for (const CommandLineItem& item : *items) {
-        if (item.option.empty()) {
-            if (havePlugin)
-                return Result::Failure("render takes one plug-in file (" + Quoted(options.plugin) + ", then " +
-                                       Quoted(item.value) + ")");
-            options.plugin = item.value;
-            havePlugin = true;
-            continue;
-        }
-        const std::string error = Apply(item, options);
-        if (!error.empty())
-            return Result::Failure(error);
-    }
-    if (!havePlugin)
-        return Result::Failure("render needs the plug-in file");
+    auto parsed = ParseVerbLine<RenderOptions>("render", arguments, kOptions, Apply);
+    if (!parsed)
+        return parsed;
+    RenderOptions options = parsed.Take();
     if (options.frames && options.durationSeconds)
         return Result::Failure("--frames and --duration both give the length; use one");
     if (options.noContactSheet && !options.contactSheet.empty())

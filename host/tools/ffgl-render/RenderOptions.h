@@ -19,6 +19,9 @@ namespace ffglrender {
 constexpr FrameSize kPerformerSize = {640, 360};
 // Clips from a picture or the performer, which have no length of their own.
 constexpr uint32_t kDefaultFrames = 48;
+// More frames than anyone renders headless; a typo does not run for a week. A stream
+// without --frames or --duration runs until it ends, or this.
+constexpr uint32_t kMaximumFrames = 1000000;
 
 struct RenderOptions {
     std::string plugin;
@@ -27,7 +30,9 @@ struct RenderOptions {
     std::optional<FrameSize> size; // default: the input's size
     std::optional<uint32_t> frames;
     std::optional<double> durationSeconds;
-    double framesPerSecond = 24.0;
+    double startSeconds = 0.0;             // where in a video input reading starts
+    bool loop = false;                     // a video or a folder starts again at its end
+    std::optional<double> framesPerSecond; // empty: a video input's own rate, else the default
     double beatsPerMinute = 120.0;
     std::optional<Background> background;
     std::string contactSheet; // empty: DIR/contact_sheet.png for a folder, none for a video
@@ -38,10 +43,12 @@ struct RenderOptions {
     bool timing = false;
     // Print the plug-in's log lines on stderr as they arrive, in place of the progress bar.
     bool forwardLog = false;
+    bool quiet = false; // no progress bar
     std::vector<ParameterAssignment> assignments;
 
-    // --frames, else --duration at --fps, else the input's own length, else kDefaultFrames.
-    uint32_t FrameCount(std::optional<uint32_t> inputFrames) const;
+    // --frames, else --duration at the run's rate, else the input's own length, else
+    // kMaximumFrames for a stream (it ends the run itself), else kDefaultFrames.
+    uint32_t FrameCount(std::optional<uint32_t> inputFrames, double runFramesPerSecond, bool stream) const;
 };
 
 // Options may come before or after the plug-in. Failure is one line for a usage error.

@@ -20,19 +20,29 @@ std::string Seconds(double seconds)
     return text;
 }
 
+std::string FramesPerSecondText(double framesPerSecond)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f frames/s", framesPerSecond);
+    return text;
+}
+
 } // namespace
 
 std::string ProgressText(uint32_t done, uint32_t total, double elapsedSeconds)
 {
+    if (total == 0) // until the input ends: no bar, no time left
+        return std::to_string(done) + " frames" +
+               (done > 0 && elapsedSeconds > 0.0
+                    ? "  " + FramesPerSecondText(done / elapsedSeconds) + "  " + Seconds(elapsedSeconds)
+                    : "");
     const int filled = total == 0 || done >= total ? kBarWidth : static_cast<int>(uint64_t(done) * kBarWidth / total);
     std::string text = "[" + std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), '.') + "]  " +
                        std::to_string(done) + "/" + std::to_string(total) + " frames";
     if (done == 0 || elapsedSeconds <= 0.0)
         return text;
     const double rate = done / elapsedSeconds;
-    char rateText[32];
-    std::snprintf(rateText, sizeof rateText, "%.1f frames/s", rate);
-    text += std::string("  ") + rateText + "  " + Seconds(elapsedSeconds);
+    text += "  " + FramesPerSecondText(rate) + "  " + Seconds(elapsedSeconds);
     if (done < total)
         text += ", " + Seconds((total - done) / rate) + " left";
     return text;

@@ -8,9 +8,13 @@
 #include "ErrorOutput.h"
 #include "Ffmpeg.h"
 #include "FramePrefetch.h"
+#include "HostClock.h"
 #include "FrameSink.h"
 #include "FrameSource.h"
 #include "FrameWriter.h"
+#include "Interruption.h"
+#include "MaskSourceHint.h"
+#include "OutputChecks.h"
 #include "PendingFile.h"
 #include "PluginSetup.h"
 #include "RenderOptions.h"
@@ -19,43 +23,30 @@
 
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/HeadlessContext.h"
+#include "ffglhost/NumberText.h"
 #include "ffglhost/PixelReadBackQueue.h"
 #include "ffglhost/PluginInstance.h"
 #include "ffglhost/PluginLibrary.h"
 #include "ffglhost/PngFile.h"
+#include "ffglhost/ProcessEnvironment.h"
 #include "ffglhost/Texture2D.h"
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace ffglrender {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr double kBeatsPerBar = 4.0;
-const char* const kContactSheetName = "contact_sheet.png";
-
-// Where in its bar the host's clock is, 0..1, for a steady tempo from time 0.
-float BarPhase(double seconds, double beatsPerMinute)
-{
-    const double bars = seconds * beatsPerMinute / 60.0 / kBeatsPerBar;
-    return static_cast<float>(bars - std::floor(bars));
-}
-
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
 
 void Warn(const std::string& warning)
 {
@@ -68,6 +59,8 @@ struct RenderPlan {
     FrameSource& source;
     FrameSize size; // the output's
     uint32_t frames;
+    double framesPerSecond;   // the host clock's rate: --fps, else a video's own
+    bool untilItEnds;         // a stream without a length given: frames is only a limit
     std::string contactSheet; // empty: none
     std::optional<Background> background;
 };
@@ -101,6 +94,11 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     auto context = ffglhost::HeadlessContext::Create();
     if (!context)
         return Failure("no OpenGL context: " + context.Error());
+    GLint largestTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
+    if (const auto problem =
+            FrameSizeProblem(plan.size, static_cast<uint32_t>(largestTexture), ffglhost::PhysicalMemoryBytes()))
+        return Failure("cannot render here: " + *problem);
     auto instance = StartInstance(library, width, height);
     if (!instance)
         return Failure(instance.Error());
@@ -115,10 +113,18 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
     }
 
     // Only a run that can start leaves a folder or a file behind.
-    auto sink = options.output.video != nullptr ? OpenVideoFile(options.output, width, height, options.framesPerSecond)
+    auto sink = options.output.video != nullptr ? OpenVideoFile(options.output, width, height, plan.framesPerSecond)
                                                 : OpenPngFolder(options.output.path);
     if (!sink)
         return Failure(sink.Error());
+    if (options.output.video == nullptr) {
+        auto removed = RemoveOldFrames(options.output.path);
+        if (!removed)
+            return Failure(removed.Error());
+        if (*removed > 0)
+            std::fprintf(stderr, "ffgl-render: removed %u frames of an earlier render from %s\n", *removed,
+                         options.output.path.c_str());
+    }
 
     auto output = ffglhost::Framebuffer::Create(width, height, ffglhost::PixelFormat::RGBA8);
     if (!output)
@@ -133,12 +139,25 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
 
     std::optional<ContactSheet> sheet;
     if (!plan.contactSheet.empty())
-        sheet.emplace(width, height, plan.frames);
+        sheet.emplace(width, height, plan.untilItEnds ? ContactSheet::kMaximumCells : plan.frames);
     FrameWriter writer(**sink, width, height, plan.background, sheet ? &*sheet : nullptr);
-    RenderProgress progress(options.forwardLog ? nullptr : &statusLine, plan.frames);
+    RenderProgress progress(options.forwardLog || options.quiet ? nullptr : &statusLine,
+                            plan.untilItEnds ? 0 : plan.frames);
     const auto fail = [&](const std::string& message) {
         progress.Finish();
         return Failure(message);
+    };
+
+    // Given once the first input frames all turned out opaque.
+    std::string maskWarning = AlphaMaskWarning(library.Parameters(), settings);
+    uint32_t opaqueFrames = 0;
+    const auto lookForTransparency = [&](const std::vector<uint8_t>& picture, bool still) {
+        if (maskWarning.empty())
+            return;
+        if (!IsOpaque(picture))
+            maskWarning.clear();
+        else if (still || ++opaqueFrames == std::min(kOpaqueFramesBeforeWarning, plan.frames))
+            Warn(std::exchange(maskWarning, {}));
     };
 
     std::optional<FramePrefetch> prefetch;
@@ -147,6 +166,7 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
         const ffglhost::Status read = plan.source.Next(0, picture);
         if (!read)
             return fail(read.Error());
+        lookForTransparency(picture, true);
         inputs[0].UploadPicture(inputSize.width, inputSize.height, picture.data());
     } else {
         prefetch.emplace(plan.source, plan.frames);
@@ -163,16 +183,27 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
         return ffglhost::Status::Ok();
     };
 
+    uint32_t rendered = 0;
+    bool interrupted = false;
     for (uint32_t frame = 0; frame < plan.frames; ++frame) {
+        if (InterruptionWatch::Interrupted()) {
+            interrupted = true;
+            break;
+        }
         const ffglhost::Texture2D& input = inputs[prefetch ? frame % 2 : 0];
         if (prefetch) {
-            auto picture = prefetch->Take();
-            if (!picture)
-                return fail(picture.Error());
-            inputs[frame % 2].UploadPicture(inputSize.width, inputSize.height, picture->data());
+            auto next = prefetch->Take();
+            if (!next)
+                return fail(next.Error());
+            if (!next->warning.empty())
+                Warn(next->warning);
+            if (next->ended)
+                break;
+            lookForTransparency(next->picture, false);
+            inputs[frame % 2].UploadPicture(inputSize.width, inputSize.height, next->picture.data());
         }
 
-        const double seconds = frame / options.framesPerSecond;
+        const double seconds = frame / plan.framesPerSecond;
         instance->SetTime(seconds);
         instance->SetBeat(static_cast<float>(options.beatsPerMinute), BarPhase(seconds, options.beatsPerMinute));
         // A host sends its parameter values with every frame, not only when they change.
@@ -180,7 +211,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
         for (const ParameterSetting& setting : settings) {
             const float value = setting.ValueAt(along);
             if (instance->SetParameter(setting.index, value) != FF_SUCCESS)
-                return fail(WithLastLogLine("the plug-in refused " + setting.name + "=" + Number(value), library));
+                return fail(WithLastLogLine("the plug-in refused " + setting.name + "=" + ffglhost::NumberText(value),
+                                            library));
         }
 
         glBindFramebuffer(GL_FRAMEBUFFER, output->Id());
@@ -201,7 +233,8 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
                 return fail(handed.Error());
         }
         readBack.Start(output->Id());
-        progress.FrameDone(frame + 1);
+        rendered = frame + 1;
+        progress.FrameDone(rendered);
     }
     while (readBack.Pending() > 0) {
         const ffglhost::Status handed = writeOldest();
@@ -209,6 +242,13 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
             return fail(handed.Error());
     }
 
+    if (interrupted && rendered == 0) {
+        // Nothing worth keeping: the sink goes unfinished, and with it any temporary file.
+        progress.Finish();
+        std::fprintf(stderr, "ffgl-render: interrupted before the first frame of %u; nothing was written\n",
+                     plan.frames);
+        return kExitInterrupted;
+    }
     const ffglhost::Status finished = writer.Finish();
     progress.Finish();
     if (!finished)
@@ -221,15 +261,23 @@ int RenderFrames(const Verb& verb, ffglhost::PluginLibrary& library, const Rende
 
     const double elapsed = progress.ElapsedSeconds();
     char line[256];
-    std::snprintf(line, sizeof line, "wrote %u frames of %ux%u in %.1f s (%.1f frames/s): ", plan.frames, width, height,
-                  elapsed, plan.frames / std::max(elapsed, 1e-9));
-    summary = line + (*sink)->Describe(plan.frames) + "\n";
+    std::snprintf(line, sizeof line, "wrote %u frames of %ux%u in %.1f s (%.1f frames/s): ", rendered, width, height,
+                  elapsed, rendered / std::max(elapsed, 1e-9));
+    summary = line + (*sink)->Describe(rendered) + "\n";
     if (sheet)
         summary += "contact sheet: " + plan.contactSheet + "\n";
     if (options.timing) {
         std::snprintf(line, sizeof line, "inside the plug-in: %.1f s of %.1f s (%.0f%%)\n", insidePlugin, elapsed,
                       100.0 * insidePlugin / std::max(elapsed, 1e-9));
         summary += line;
+    }
+    if (interrupted) {
+        // What was rendered is complete and kept; the summary above says where.
+        if (plan.untilItEnds)
+            std::fprintf(stderr, "ffgl-render: interrupted after frame %u\n", rendered);
+        else
+            std::fprintf(stderr, "ffgl-render: interrupted after frame %u of %u\n", rendered, plan.frames);
+        return kExitInterrupted;
     }
     return kExitOk;
 }
@@ -253,17 +301,42 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
             return Failure(ffmpeg.Error());
     }
 
+    // Every path is checked before the first frame, not found unwritable after the last.
+    const ffglhost::Status outputWritable =
+        CheckWritable(options.output.path, options.output.video != nullptr ? PathKind::File : PathKind::Folder);
+    if (!outputWritable)
+        return Failure(outputWritable.Error());
+    const std::string sheet = ContactSheetPath(options);
+    if (!sheet.empty()) {
+        const bool inOutputFolder = options.contactSheet.empty();
+        const ffglhost::Status sheetWritable =
+            CheckWritable(sheet, inOutputFolder ? PathKind::FileInNewPlace : PathKind::File);
+        if (!sheetWritable)
+            return Failure(sheetWritable.Error());
+    }
+
+    std::error_code notTheSame;
+    if (options.output.video == nullptr && !options.input.empty() &&
+        fs::equivalent(options.input, options.output.path, notTheSame))
+        return Failure("--out " + options.output.path +
+                       " is the input folder; its frames would be replaced: choose another folder");
+
     SourceRequest request;
     request.path = options.input;
     request.performerSize = options.size.value_or(kPerformerSize);
     request.framesPerSecond = options.framesPerSecond;
+    request.startSeconds = options.startSeconds;
+    request.loop = options.loop;
     auto source = OpenInput(request);
     if (!source)
         return Failure(source.Error());
 
+    const double framesPerSecond =
+        options.framesPerSecond.value_or((*source)->FramesPerSecond().value_or(kDefaultFramesPerSecond));
     const std::optional<uint32_t> inputFrames = (*source)->FrameCount();
-    const uint32_t frames = options.FrameCount(inputFrames);
-    if (inputFrames && frames > *inputFrames)
+    const bool untilItEnds = (*source)->IsStream() && !options.frames && !options.durationSeconds;
+    const uint32_t frames = options.FrameCount(inputFrames, framesPerSecond, (*source)->IsStream());
+    if (inputFrames && frames > *inputFrames && !options.loop)
         Warn("the input has " + std::to_string(*inputFrames) + " frames; the last one repeats to make " +
              std::to_string(frames));
 
@@ -271,8 +344,14 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
     if (!background && options.output.video != nullptr && !options.output.video->alpha)
         background = Background::Black();
 
-    const RenderPlan plan{
-        options, **source, options.size.value_or((*source)->Size()), frames, ContactSheetPath(options), background};
+    const RenderPlan plan{options,
+                          **source,
+                          options.size.value_or((*source)->Size()),
+                          frames,
+                          framesPerSecond,
+                          untilItEnds,
+                          ContactSheetPath(options),
+                          background};
     return RenderFrames(verb, **library, plan, statusLine, summary);
 }
 
@@ -286,6 +365,7 @@ int RunRender(const Verb& verb, const std::vector<std::string>& arguments)
 
     // Before the plug-in is loaded: the kit reads the switch when an instance is made.
     ChooseKitClock(options->hostTime);
+    const InterruptionWatch interruptions;
     // From before the plug-in is loaded until after it is unloaded, whatever it writes on
     // standard error is printed whole, above the progress bar.
     ErrorOutput errorOutput;

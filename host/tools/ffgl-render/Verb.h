@@ -28,5 +28,6 @@ int Failure(const std::string& message);
 int RunInfo(const Verb& verb, const std::vector<std::string>& arguments);
 int RunRender(const Verb& verb, const std::vector<std::string>& arguments);
 int RunBench(const Verb& verb, const std::vector<std::string>& arguments);
+int RunPlay(const Verb& verb, const std::vector<std::string>& arguments);
 
 } // namespace ffglrender

@@ -61,8 +61,10 @@ private:
     // Once the encoder has ended, with its own words.
     ffglhost::Status EncoderFailure() const
     {
-        return ffglhost::Status::Failure("ffmpeg could not write " + m_file->FinalPath().string() + ": " +
-                                         ErrorReason(m_encoder->ErrorText(), "ffmpeg"));
+        const std::string path = m_file->FinalPath().string();
+        return ffglhost::Status::Failure(
+            "ffmpeg could not write " + path + ": " +
+            ReasonAbout(ErrorReason(m_encoder->ErrorText(), "ffmpeg"), FfmpegPath(m_file->TemporaryPath()), path));
     }
 
     bool m_alpha;

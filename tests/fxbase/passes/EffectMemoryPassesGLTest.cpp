@@ -128,14 +128,14 @@ public:
     {
         EXPECT_TRUE(quad.Initialise());
         EXPECT_TRUE(echoCopy.Compile(FrameworkProgramRowOf(FrameworkProgram::EchoCopy).text));
-        EXPECT_TRUE(mainStandIn.Compile(fx::PassVertexText(), kMainStandIn, kEffectUniforms));
+        EXPECT_TRUE(mainStandIn.Compile(fx::PassVertexText(), kMainStandIn, kEffectUniforms, "main", kEffectSamplers));
         if (options.pre) {
             EXPECT_TRUE(pre.Compile(effect.GetVertexText(), effect.BuildFragmentText(effect.GetPrePassText()),
-                                    kEffectUniforms));
+                                    kEffectUniforms, "pre", kEffectSamplers));
         }
         if (options.state) {
             EXPECT_TRUE(state.Compile(effect.GetVertexText(), effect.BuildFragmentText(effect.GetStatePassText()),
-                                      kEffectUniforms));
+                                      kEffectUniforms, "state", kEffectSamplers));
         }
         SolidInput({10, 20, 30, 255});
         mask = SolidFloatTexture({0.25f, 0.5f, 0.75f, 1.0f});

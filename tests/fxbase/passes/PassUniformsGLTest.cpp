@@ -106,4 +106,64 @@ TEST_F(PassUniforms, EveryListedNameIsAUniformOfItsProgram)
     main.Release();
 }
 
+// Every active sampler of a program has a unit in its pass's list, no two samplers share
+// one, and after linking each points at its unit: a sampler left out would read unit 0
+// (the input) whatever the pass binds.
+void ExpectSamplersOnTheirUnits(const fx::PassProgram& program, fx::UniformList uniforms, fx::SamplerList samplers)
+{
+    std::set<GLuint> units;
+    std::set<std::string> listed;
+    for (size_t i = 0; i < samplers.count; ++i) {
+        const fx::SamplerUnit& sampler = samplers.items[i];
+        ASSERT_LT(sampler.uniform, uniforms.count);
+        const std::string name = uniforms.names[sampler.uniform];
+        EXPECT_TRUE(units.insert(sampler.unit).second) << name << " shares unit " << sampler.unit;
+        listed.insert(name);
+        const GLint location = program.Shader().FindUniform(name.c_str());
+        if (location < 0)
+            continue;
+        GLint unit = -1;
+        glGetUniformiv(program.GetGLID(), location, &unit);
+        EXPECT_EQ(unit, GLint(sampler.unit)) << name;
+    }
+    GLint count = 0;
+    glGetProgramiv(program.GetGLID(), GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[128];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program.GetGLID(), GLuint(i), sizeof name, nullptr, &size, &type, name);
+        // The brand kit's samplers belong to an effect that enables branding: it binds
+        // them in OnBindMain.
+        if (type == GL_SAMPLER_2D && std::string(name).rfind("brand", 0) != 0) {
+            EXPECT_EQ(listed.count(name), 1u) << name << " has no unit of its own";
+        }
+    }
+}
+
+TEST_F(PassUniforms, EverySamplerHasAUnitOfItsOwnFromLinkingOn)
+{
+    EverythingEffect effect;
+    for (const FrameworkProgramRow& row : FrameworkProgramRows()) {
+        SCOPED_TRACE(row.text.name);
+        fx::PassProgram program;
+        if (row.text.vertex == fx::VertexStage::Pass) {
+            ASSERT_TRUE(program.Compile(row.text));
+        } else {
+            const std::string& assembled =
+                row.id == FrameworkProgram::State ? effect.GetStatePassText() : effect.GetPrePassText();
+            ASSERT_TRUE(program.Compile(effect.GetVertexText(), effect.BuildFragmentText(assembled), row.text.uniforms,
+                                        row.text.name, row.text.samplers));
+        }
+        ExpectSamplersOnTheirUnits(program, row.text.uniforms, row.text.samplers);
+        program.Release();
+    }
+    SCOPED_TRACE("main");
+    fx::PassProgram main;
+    ASSERT_TRUE(
+        main.Compile(effect.GetVertexText(), effect.GetMainFragmentText(), kEffectUniforms, "main", kEffectSamplers));
+    ExpectSamplersOnTheirUnits(main, kEffectUniforms, kEffectSamplers);
+    main.Release();
+}
+
 } // namespace

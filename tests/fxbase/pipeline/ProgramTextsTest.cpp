@@ -42,7 +42,7 @@ TEST_F(ProgramTexts, FrameworkPassProgramsAndVertexStages)
         ++checked;
     }
     EXPECT_GT(checked, 0);
-    for (const char* vertex : {fx::PassVertexText(), ffglkitshaders::effect_vertex}) {
+    for (const char* vertex : {fx::PassVertexText(), ffgl_glsl::effect_vertex}) {
         const testsupport::Validation v = testsupport::ValidateVertex(vertex);
         EXPECT_TRUE(v.valid) << vertex << "\n" << v.log;
     }

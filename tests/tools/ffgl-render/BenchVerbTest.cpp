@@ -43,6 +43,24 @@ TEST(BenchVerb, TimesTwoPluginsAndGivesTheirRatio)
         << out;
 }
 
+// The same file on both sides: the rows and the ratio say which is --vs, and --vs-set sets
+// OTHER's parameters (Level outside its range draws OTHER's clamping warning).
+TEST(BenchVerb, NamesTheVsSideOfTheSamePluginAndSetsItsParameters)
+{
+    const hosttest::ProcessResult result =
+        RunFfglRender({"bench", SolidFixture(), "--vs", SolidFixture(), "--size", "16x8", "--frames", "2", "--warmup",
+                       "0", "--vs-set", "Level=7", "--quiet"});
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    const std::string& out = result.standardOutput;
+    EXPECT_TRUE(HasTimingRow(out, "Solid Fixture", SolidFixture()));
+    EXPECT_TRUE(HasTimingRow(out, "Solid Fixture \\(--vs\\)", SolidFixture()));
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex("\nratio [0-9]+\\.[0-9]{2} \\(Solid Fixture / Solid Fixture \\(--vs\\), medians\\)\n")))
+        << out;
+    EXPECT_EQ(result.standardError, "ffgl-render: warning: Level=7 is outside 0 .. 2; using 2\n")
+        << "once, for OTHER; no progress with --quiet";
+}
+
 TEST(BenchVerb, TimesOnePluginWithoutARatio)
 {
     const hosttest::ProcessResult result =
@@ -234,6 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"bench", SolidFixture(), "--set", "Level=0..1", "--size", "8x8", "--frames", "1"},
                      kExitUsage,
                      "bench holds every parameter at one value; Level was given a ramp"},
+        BenchFailure{"--vs-set without --vs",
+                     {"bench", SolidFixture(), "--vs-set", "Level=1"},
+                     kExitUsage,
+                     "--vs-set sets parameters of the --vs plug-in; give --vs OTHER too"},
         BenchFailure{"a missing input",
                      {"bench", SolidFixture(), "--input", "/nonexistent/clip.png"},
                      kExitFailure,

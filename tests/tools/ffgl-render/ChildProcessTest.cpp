@@ -56,6 +56,16 @@ TEST(ChildProcess, GivesTheExitCodeAndWhatTheChildSaidOnStandardError)
     EXPECT_FALSE(ChildProcess::Start({"/no/such/program"}, ChildPipes{}));
 }
 
+// A child that Stop ended did not finish its work, whatever it returns on the signal.
+TEST(ChildProcess, AStoppedChildHasNoNormalExit)
+{
+    auto child = ChildProcess::Start({"/bin/sh", "-c", "trap 'exit 0' TERM; sleep 30 & wait"}, ChildPipes{});
+    ASSERT_TRUE(child) << child.Error();
+    child->Stop();
+    EXPECT_EQ(child->Wait(), -1);
+    EXPECT_EQ(child->Wait(), -1) << "later calls give the same";
+}
+
 // Writing to a child that has gone fails instead of ending this process.
 TEST(ChildProcess, WritingToAChildThatExitedFails)
 {

@@ -365,7 +365,7 @@ TEST(FfglRenderRender, FailsWhenTheOutputFolderIsAFile)
     const hosttest::ProcessResult result =
         RunFfglRender({"render", hosttest::SolidEffectFixture(), "--size", kSize, "--out", file.string()});
     EXPECT_EQ(result.exitCode, kExitFailure);
-    EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: " + file.string() + " is not a folder"));
+    EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: " + file.string() + " is a file, not a folder"));
     EXPECT_EQ(SplitLines(result.standardError).size(), 1u) << result.standardError;
 }
 

@@ -87,7 +87,7 @@ TEST(PictureFolder, OrdersByTheLastNumberInTheNameWithUnnumberedFilesLast)
     }
     std::ofstream(scratch / "take2_shot0.txt") << "not a picture\n";
 
-    auto source = ffglrender::OpenPictureFolder(scratch.Path().string());
+    auto source = ffglrender::OpenPictureFolder(scratch.Path().string(), false);
     ASSERT_TRUE(source) << source.Error();
     ASSERT_EQ((*source)->FrameCount(), 5u);
     std::vector<int> order;

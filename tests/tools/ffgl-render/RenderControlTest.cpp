@@ -208,5 +208,40 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--contact-sheet", "s.png", "--no-contact-sheet"},
                   "--contact-sheet and --no-contact-sheet contradict each other"}));
 
+// --version and --help work after any argument; --quiet leaves standard error to what
+// matters; a folder given as the plug-in is called what it is, and named once.
+TEST(RenderCommandLine, AnswersVersionHelpAndQuietAnywhere)
+{
+    const ScratchFolder scratch("command_line");
+    const std::string out = (scratch / "out").string();
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--version"}, {"render", SolidFixture(), "--out", out, "--version"}, {"bench", "--version"}}) {
+        const hosttest::ProcessResult result = RunFfglRender(arguments);
+        EXPECT_EQ(result.exitCode, kExitOk);
+        EXPECT_EQ(result.standardOutput, "ffgl-render 1.0\n");
+    }
+    const hosttest::ProcessResult help =
+        RunFfglRender({"render", SolidFixture(), "--frames", "2", "--out", out, "--help"});
+    EXPECT_EQ(help.exitCode, kExitOk);
+    EXPECT_TRUE(ContainsText(help.standardOutput, "usage: ffgl-render render PLUGIN"));
+    EXPECT_TRUE(ContainsText(help.standardOutput, "--quiet"));
+    EXPECT_FALSE(fs::exists(out)) << "help renders nothing";
+
+    const std::vector<std::string> render = {"render", SolidFixture(), "--size", kTiny, "--frames", "2", "--out", out};
+    const hosttest::ProcessResult loud = RunFfglRender(render);
+    ASSERT_EQ(loud.exitCode, kExitOk) << loud.standardError;
+    EXPECT_TRUE(ContainsText(loud.standardError, "frames/s")) << "the progress bar, without --quiet";
+    std::vector<std::string> quietly = render;
+    quietly.push_back("--quiet");
+    const hosttest::ProcessResult quiet = RunFfglRender(quietly);
+    ASSERT_EQ(quiet.exitCode, kExitOk) << quiet.standardError;
+    EXPECT_EQ(quiet.standardError, "ffgl-render: removed 2 frames of an earlier render from " + out + "\n");
+    EXPECT_TRUE(ContainsText(quiet.standardOutput, "wrote 2 frames"));
+
+    const hosttest::ProcessResult folder = RunFfglRender({"render", scratch.Path().string(), "--out", out});
+    EXPECT_EQ(folder.exitCode, kExitFailure);
+    EXPECT_EQ(folder.standardError, "ffgl-render: " + scratch.Path().string() + " is a folder, not a plug-in file\n");
+}
+
 } // namespace
 } // namespace tooltest

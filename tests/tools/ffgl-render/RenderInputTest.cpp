@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace tooltest {
 namespace {
@@ -97,6 +98,12 @@ TEST(RenderInput, AFolderIsReadInTheOrderOfTheNumbersAndItsLastFrameHeld)
     EXPECT_TRUE(ContainsText(longer.standardError,
                              "ffgl-render: warning: the input has 3 frames; the last one repeats to make 5"));
     ExpectFrameShows(scratch / "longer" / FrameName(4), pictures[2]);
+
+    const hosttest::ProcessResult looped = CopyThrough(folder, scratch / "looped", {"--frames", "5", "--loop"});
+    ASSERT_EQ(looped.exitCode, kExitOk) << looped.standardError;
+    EXPECT_FALSE(ContainsText(looped.standardError, "warning")) << looped.standardError;
+    ExpectFrameShows(scratch / "looped" / FrameName(3), pictures[0]);
+    ExpectFrameShows(scratch / "looped" / FrameName(4), pictures[1]);
 }
 
 class RenderVideoInput : public ::testing::Test {
@@ -160,6 +167,212 @@ TEST_F(RenderVideoInput, KeepsTheAlphaOfVp9)
     EXPECT_NEAR(PixelAt(frame, 2, 1)[3], 128, 2) << "the half-covered top left";
     EXPECT_EQ(PixelAt(frame, 2, 6)[3], 0) << "the clear bottom left";
     EXPECT_EQ(PixelAt(frame, 13, 1)[3], 0) << "the clear top right";
+}
+
+// Clips made from ffmpeg's own test pattern: SECONDS at RATE frames per second, 64x36,
+// Motion JPEG with its index first, so that a cut-off copy still tells the whole length.
+class RenderClipInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveFfmpeg())
+            GTEST_SKIP() << "ffmpeg is not installed";
+    }
+
+    fs::path MakeClip(const std::string& name, int rate, double seconds)
+    {
+        const fs::path path = m_scratch / name;
+        RunFfmpeg({"-f", "lavfi", "-i",
+                   "testsrc=size=64x36:rate=" + std::to_string(rate) + ":duration=" + std::to_string(seconds), "-c:v",
+                   "mjpeg", "-movflags", "+faststart", path.string()});
+        return path;
+    }
+
+    const ScratchFolder m_scratch{"input_clip"};
+};
+
+std::string ProbedRate(const fs::path& video)
+{
+    const hosttest::ProcessResult probe = hosttest::RunProcess(
+        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=avg_frame_rate", "-of",
+                             "default=noprint_wrappers=1:nokey=1", video.string()});
+    EXPECT_EQ(probe.exitCode, 0) << probe.standardError;
+    const std::vector<std::string> lines = hosttest::SplitLines(probe.standardOutput);
+    return lines.empty() ? "" : lines.front();
+}
+
+// Without --fps the clip's own rate is the host's: as many frames as the clip has, and a
+// video written at that rate; --fps still resamples.
+TEST_F(RenderClipInput, AVideoSetsTheRateUnlessFpsIsGiven)
+{
+    const fs::path clip = MakeClip("ten.mp4", 10, 0.6);
+    const hosttest::ProcessResult own = CopyThrough(clip, m_scratch / "own.mp4");
+    ASSERT_EQ(own.exitCode, kExitOk) << own.standardError;
+    EXPECT_TRUE(ContainsText(own.standardOutput, "wrote 6 frames of 64x36")) << own.standardOutput;
+    EXPECT_EQ(ProbedRate(m_scratch / "own.mp4"), "10/1");
+
+    const hosttest::ProcessResult resampled = CopyThrough(clip, m_scratch / "twenty", {"--fps", "20"});
+    ASSERT_EQ(resampled.exitCode, kExitOk) << resampled.standardError;
+    EXPECT_TRUE(ContainsText(resampled.standardOutput, "wrote 12 frames")) << resampled.standardOutput;
+
+    const hosttest::ProcessResult timed = CopyThrough(clip, m_scratch / "timed", {"--duration", "0.3"});
+    ASSERT_EQ(timed.exitCode, kExitOk) << timed.standardError;
+    EXPECT_TRUE(ContainsText(timed.standardOutput, "wrote 3 frames")) << "--duration counts at the clip's rate";
+}
+
+// A cut-off file still announces its whole length: the render stops where decoding did,
+// says so with ffmpeg's first complaint, and what was rendered is kept.
+TEST_F(RenderClipInput, AVideoThatEndsEarlyStopsTheRenderWithAWarning)
+{
+    const fs::path whole = MakeClip("whole.mp4", 10, 2.0);
+    const fs::path cut = m_scratch / "cut.mp4";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const hosttest::ProcessResult result = CopyThrough(cut, m_scratch / "out");
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    const std::string decoded = std::to_string(FilesIn(m_scratch / "out").size() - 1);
+    EXPECT_LT(FilesIn(m_scratch / "out").size() - 1, 18u) << "the frames that were decoded, no more";
+    EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: warning: " + cut.string() + " ended after " + decoded +
+                                                       " frames of the 20 its length promises (ffmpeg: "))
+        << result.standardError;
+    EXPECT_TRUE(ContainsText(result.standardOutput, "wrote " + decoded + " frames")) << result.standardOutput;
+
+    const hosttest::ProcessResult complete = CopyThrough(whole, m_scratch / "whole");
+    ASSERT_EQ(complete.exitCode, kExitOk) << complete.standardError;
+    EXPECT_FALSE(ContainsText(complete.standardError, "warning")) << complete.standardError;
+    EXPECT_TRUE(ContainsText(complete.standardOutput, "wrote 20 frames")) << complete.standardOutput;
+}
+
+// --start reads from a time into the clip, --loop starts it again at its end; the test
+// pattern's frames differ, so the frames show where each came from.
+TEST_F(RenderClipInput, StartsLaterAndLoops)
+{
+    const fs::path clip = MakeClip("clip.mp4", 10, 0.5);
+    ASSERT_EQ(CopyThrough(clip, m_scratch / "whole").exitCode, kExitOk);
+    const auto frame = [&](const std::string& run, int index) { return LoadPng(m_scratch / run / FrameName(index)); };
+    ASSERT_GT(LargestDifference(frame("whole", 0), frame("whole", 2)), 16) << "the frames must differ";
+
+    const hosttest::ProcessResult later = CopyThrough(clip, m_scratch / "later", {"--start", "0.2"});
+    ASSERT_EQ(later.exitCode, kExitOk) << later.standardError;
+    EXPECT_TRUE(ContainsText(later.standardOutput, "wrote 3 frames")) << later.standardOutput;
+    EXPECT_LE(LargestDifference(frame("later", 0), frame("whole", 2)), 2);
+    EXPECT_LE(LargestDifference(frame("later", 2), frame("whole", 4)), 2);
+
+    const hosttest::ProcessResult looped = CopyThrough(clip, m_scratch / "looped", {"--loop", "--frames", "12"});
+    ASSERT_EQ(looped.exitCode, kExitOk) << looped.standardError;
+    EXPECT_FALSE(ContainsText(looped.standardError, "warning")) << looped.standardError;
+    for (const auto& [at, from] : std::vector<std::pair<int, int>>{{4, 4}, {5, 0}, {6, 1}, {11, 1}})
+        EXPECT_LE(LargestDifference(frame("looped", at), frame("whole", from)), 2) << "frame " << at;
+
+    const hosttest::ProcessResult past = CopyThrough(clip, m_scratch / "past", {"--start", "0.5"});
+    EXPECT_EQ(past.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(past.standardError, "--start 0.5 is past the end of " + clip.string() + ", 0.5 s long"))
+        << past.standardError;
+    const hosttest::ProcessResult performer =
+        RunFfglRender({"render", SolidFixture(), "--start", "1", "--out", (m_scratch / "performer").string()});
+    EXPECT_EQ(performer.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(performer.standardError, "ffgl-render: --start needs a video input"));
+}
+
+// `sender | ffgl-render render FIXTURE --input - --out OUT MORE...`, the sender an ffmpeg
+// command making the stream from its test pattern.
+hosttest::ProcessResult RenderFromPipe(const std::vector<std::string>& sender, const fs::path& out,
+                                       const std::vector<std::string>& more = {})
+{
+    // Every word reaches the shell as a positional parameter, never inside the script.
+    std::vector<std::string> arguments = {"-c", "", "sh"};
+    std::string senderWords;
+    for (size_t i = 0; i < sender.size(); ++i) {
+        arguments.push_back(sender[i]);
+        senderWords += " \"$" + std::to_string(i + 1) + "\"";
+    }
+    std::vector<std::string> render = {FfglRender(), "render", SolidFixture(), "--input", "-", "--out", out.string()};
+    render.insert(render.end(), more.begin(), more.end());
+    std::string renderWords;
+    for (size_t i = 0; i < render.size(); ++i) {
+        arguments.push_back(render[i]);
+        renderWords += " \"${" + std::to_string(sender.size() + i + 1) + "}\"";
+    }
+    arguments[1] = "/usr/bin/ffmpeg -v quiet" + senderWords + " |" + renderWords;
+    return hosttest::RunProcess("/bin/sh", arguments);
+}
+
+// A stream is read as it comes, at the rate it tells, until it ends or --frames is done:
+// a container on a pipe, and a live endless test pattern in raw YUV.
+TEST_F(RenderClipInput, ReadsAStreamFromThePipe)
+{
+    const hosttest::ProcessResult contained =
+        RenderFromPipe({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=10:duration=0.5", "-f", "nut", "pipe:1"},
+                       m_scratch / "contained.mp4");
+    ASSERT_EQ(contained.exitCode, kExitOk) << contained.standardError;
+    EXPECT_TRUE(ContainsText(contained.standardOutput, "wrote 5 frames of 64x36")) << contained.standardOutput;
+    EXPECT_EQ(ProbedRate(m_scratch / "contained.mp4"), "10/1");
+
+    const hosttest::ProcessResult live = RenderFromPipe(
+        {"-f", "lavfi", "-i", "testsrc=size=32x18:rate=25", "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", "pipe:1"},
+        m_scratch / "live", {"--frames", "4"});
+    ASSERT_EQ(live.exitCode, kExitOk) << live.standardError;
+    EXPECT_EQ(FilesIn(m_scratch / "live").size(), 5u) << "four frames and the sheet";
+    const ffglhost::RgbaImage first = LoadPng(m_scratch / "live" / FrameName(0));
+    EXPECT_EQ(first.width, 32u);
+    EXPECT_EQ(PixelAt(first, 1, 1)[3], 255) << "opaque video";
+
+    const hosttest::ProcessResult garbage =
+        RenderFromPipe({"-f", "lavfi", "-i", "sine=duration=0.1", "-f", "s16le", "pipe:1"}, m_scratch / "garbage");
+    EXPECT_EQ(garbage.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(garbage.standardError, "ffgl-render: cannot read the standard input as a video: "))
+        << garbage.standardError;
+    EXPECT_FALSE(ContainsText(garbage.standardError, "pipe:0")) << garbage.standardError;
+
+    // A character device is taken for a capture device: /dev/zero reaches ffmpeg's capture
+    // input, which finds no camera behind it.
+    const hosttest::ProcessResult device =
+        RunFfglRender({"render", SolidFixture(), "--input", "/dev/zero", "--out", (m_scratch / "device").string()});
+    EXPECT_EQ(device.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(device.standardError, "ffgl-render: cannot read /dev/zero as a video: "))
+        << device.standardError;
+    EXPECT_FALSE(fs::exists(m_scratch / "device"));
+}
+
+// The real plug-in finds its performer by the input's alpha unless told otherwise: an
+// opaque input draws a warning, a transparent one or another Mask Source none, and a
+// plug-in without Mask_Source never.
+TEST(RenderInputMask, WarnsWhenTheAlphaMaskMeetsAnOpaqueInput)
+{
+    const ScratchFolder scratch("input_mask");
+    SaveJpeg(scratch / "opaque.jpg", Filled(32, 18, {90, 120, 200, 255}));
+    SavePng(scratch / "clear.png", Quadrants(32, 18, {kOpaqueBlue, kClear, kClear, kClear}));
+    const std::string warning = "ffgl-render: warning: the input has no transparency: the effect sees the whole frame "
+                                "as the performer; try Mask Source=Luma Key\n";
+    struct Case {
+        std::string plugin;
+        std::string input;
+        std::vector<std::string> more;
+        bool warns;
+    };
+    std::vector<Case> cases = {
+        {RealPlugin(), "opaque.jpg", {}, true},
+        {RealPlugin(), "clear.png", {}, false},
+        {RealPlugin(), "opaque.jpg", {"--set", "Mask Source=Luma Key"}, false},
+        {SolidFixture(), "opaque.jpg", {}, false},
+    };
+    // A video is looked at over its first frames.
+    if (HaveFfmpeg()) {
+        RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x18:rate=10:duration=0.4", (scratch / "opaque.mp4").string()});
+        cases.push_back({RealPlugin(), "opaque.mp4", {}, true});
+    }
+    for (const Case& run : cases) {
+        std::vector<std::string> arguments = {"render",   run.plugin, "--input", (scratch / run.input).string(),
+                                              "--frames", "3",        "--out",   (scratch / "out").string()};
+        arguments.insert(arguments.end(), run.more.begin(), run.more.end());
+        const hosttest::ProcessResult result = RunFfglRender(arguments);
+        ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+        EXPECT_EQ(ContainsText(result.standardError, warning), run.warns)
+            << run.plugin << " " << run.input << ": " << result.standardError;
+    }
 }
 
 enum class Made { Nothing, File, EmptyFolder };

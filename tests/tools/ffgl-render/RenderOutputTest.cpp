@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,77 @@ void ExpectNear(const Rgba& actual, const Rgba& expected, int tolerance, const s
 {
     for (int channel = 0; channel < 4; ++channel)
         EXPECT_NEAR(actual[channel], expected[channel], tolerance) << where << ", channel " << channel;
+}
+
+// A shorter run into the folder of a longer one leaves only its own frames: the earlier
+// run's frames, their temporary names and the sheet go, files of any other name stay.
+TEST(RenderOutputFolder, RemovesTheFramesOfAnEarlierRenderAndNothingElse)
+{
+    const ScratchFolder scratch("output_stale");
+    const fs::path out = scratch / "out";
+    const std::vector<std::string> six = {"render", SolidFixture(), "--size",    "8x4", "--frames",
+                                          "6",      "--out",        out.string()};
+    ASSERT_EQ(RunFfglRender(six).exitCode, kExitOk);
+    const std::vector<std::string> others = {"frame_01.png", "frame_0001.jpg", "myframe_0002.png", "notes.txt",
+                                             "frame_0003.png.bak"};
+    for (const std::string& name : others)
+        std::ofstream(out / name) << "not the tool's\n";
+    std::ofstream(out / ".frame_0007.png.partial") << "left by a run that was killed\n";
+    fs::create_directories(out / "frame_0009.png");
+
+    const hosttest::ProcessResult result = RunFfglRender(
+        {"render", SolidFixture(), "--size", "8x4", "--frames", "2", "--out", out.string(), "--no-contact-sheet"});
+    ASSERT_EQ(result.exitCode, kExitOk) << result.standardError;
+    EXPECT_TRUE(ContainsText(result.standardError,
+                             "ffgl-render: removed 6 frames of an earlier render from " + out.string() + "\n"))
+        << result.standardError;
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {FrameName(0), FrameName(1), "frame_0009.png"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(out), expected);
+
+    const hosttest::ProcessResult again = RunFfglRender(
+        {"render", SolidFixture(), "--size", "8x4", "--frames", "2", "--out", out.string(), "--no-contact-sheet"});
+    EXPECT_TRUE(ContainsText(again.standardError, "removed 2 frames")) << again.standardError;
+}
+
+// The tool's own frame names in the input folder must not be removed from under it.
+TEST(RenderOutputFolder, RefusesTheInputFolderAsOutput)
+{
+    const ScratchFolder scratch("output_is_input");
+    SavePng(scratch / FrameName(0), Filled(4, 4, kRed));
+    const hosttest::ProcessResult result = RunFfglRender(
+        {"render", SolidFixture(), "--input", scratch.Path().string(), "--out", (scratch.Path() / ".").string()});
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    EXPECT_TRUE(ContainsText(result.standardError, "is the input folder")) << result.standardError;
+    EXPECT_EQ(FilesIn(scratch.Path()), std::vector<std::string>{FrameName(0)});
+}
+
+// Paths are checked before the first frame: a sheet that cannot be written fails the run
+// before it makes the output folder, not after rendering every frame.
+TEST(RenderOutputPaths, AreCheckedBeforeTheFirstFrame)
+{
+    const ScratchFolder scratch("output_paths");
+    std::ofstream(scratch / "taken") << "a file\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--out", (scratch / "out").string(), "--contact-sheet", (scratch / "none" / "s.png").string()},
+         "no folder " + (scratch / "none").string()},
+        {{"--out", (scratch / "taken").string()}, (scratch / "taken").string() + " is a file, not a folder"},
+        {{"--out", (scratch / "taken" / "clip.mp4").string()}, "no folder " + (scratch / "taken").string()},
+    };
+    for (const Case& failing : cases) {
+        std::vector<std::string> arguments = {"render", SolidFixture(), "--size", "8x4", "--frames", "2"};
+        arguments.insert(arguments.end(), failing.options.begin(), failing.options.end());
+        const hosttest::ProcessResult result = RunFfglRender(arguments);
+        EXPECT_EQ(result.exitCode, kExitFailure) << failing.error;
+        EXPECT_TRUE(ContainsText(result.standardError, "ffgl-render: " + failing.error)) << result.standardError;
+        EXPECT_FALSE(ContainsText(result.standardError, "frames/s")) << "no frame rendered: " << result.standardError;
+    }
+    EXPECT_EQ(FilesIn(scratch.Path()), std::vector<std::string>{"taken"});
 }
 
 struct VideoCase {

@@ -3,6 +3,9 @@
 #include "Background.h"
 #include "ContactSheet.h"
 #include "Ffmpeg.h"
+#include "FrameSource.h"
+#include "MaskSourceHint.h"
+#include "OutputChecks.h"
 #include "OutputTarget.h"
 #include "ParameterSetting.h"
 #include "PendingFile.h"
@@ -179,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{10, 1000, 20.0, "[....................]  10/1000 frames  0.5 frames/s  20.0 s, 33 min 00 s left"},
         ProgressCase{48, 48, 16.0, "[####################]  48/48 frames  3.0 frames/s  16.0 s"},
         // Work whose length was a guess can run past it.
-        ProgressCase{60, 48, 10.0, "[####################]  60/48 frames  6.0 frames/s  10.0 s"}));
+        ProgressCase{60, 48, 10.0, "[####################]  60/48 frames  6.0 frames/s  10.0 s"},
+        // A stream runs until it ends: no bar, nothing left to estimate.
+        ProgressCase{0, 0, 0.0, "0 frames"}, ProgressCase{30, 0, 2.0, "30 frames  15.0 frames/s  2.0 s"}));
 
 struct TimingCase {
     std::vector<double> milliseconds;
@@ -227,6 +232,195 @@ INSTANTIATE_TEST_SUITE_P(
                                  "width not divisible by 2 (15x9)"},
                       ReasonCase{"[a] not a codec prefix\r\n", "[a] not a codec prefix"},
                       ReasonCase{"\n  \n", "ffmpeg gave no reason"}));
+
+// ffmpeg's name for a file is an internal one ("file:" and the absolute path, or the
+// temporary name); the user reads their own, once.
+TEST(FfmpegReasonAbout, UsesTheUsersNameOnce)
+{
+    using ffglrender::ReasonAbout;
+    EXPECT_EQ(ReasonAbout("file:/w/.clip.mp4.partial: Permission denied", "file:/w/.clip.mp4.partial", "clip.mp4"),
+              "Permission denied");
+    EXPECT_EQ(ReasonAbout("Could not open file:/w/a.mov for reading", "file:/w/a.mov", "a.mov"),
+              "Could not open a.mov for reading");
+    EXPECT_EQ(ReasonAbout("Invalid data found", "file:/w/a.mov", "a.mov"), "Invalid data found");
+}
+
+// What went wrong first is on the first line; later ones often follow from it.
+TEST(FfmpegFirstErrorLine, IsTheFirstLineWithoutItsComponent)
+{
+    EXPECT_EQ(ffglrender::FirstErrorLine("\n[mjpeg @ 0x5587] overread 8\r\n[mov @ 0x55] partial file\n"), "overread 8");
+    EXPECT_EQ(ffglrender::FirstErrorLine(" \n"), "");
+}
+
+// A capture device is read through ffmpeg's capture input by its absolute path, frames
+// come back as PAM pictures; no camera is needed to check the command.
+TEST(StreamDecoder, BuildsTheCommandForACaptureDeviceAndTheStandardInput)
+{
+    using ffglrender::StreamDecoderArguments;
+    using ffglrender::StreamInput;
+    const std::vector<std::string> device =
+        StreamDecoderArguments("/usr/bin/ffmpeg", StreamInput{"/dev/video0"}, {}, 0.0);
+    const std::vector<std::string> expected = {"/usr/bin/ffmpeg",
+                                               "-hide_banner",
+                                               "-nostats",
+                                               "-loglevel",
+                                               "info",
+                                               "-nostdin",
+                                               "-f",
+                                               "v4l2",
+                                               "-i",
+                                               "/dev/video0",
+                                               "-map",
+                                               "0:v:0",
+                                               "-fps_mode",
+                                               "passthrough",
+                                               "-f",
+                                               "image2pipe",
+                                               "-c:v",
+                                               "pam",
+                                               "-pix_fmt",
+                                               "rgba",
+                                               "pipe:1"};
+    EXPECT_EQ(device, expected);
+
+    const std::vector<std::string> piped = StreamDecoderArguments("ffmpeg", StreamInput{}, 12.5, 2.0);
+    const std::string line = [&] {
+        std::string joined;
+        for (const std::string& word : piped)
+            joined += word + " ";
+        return joined;
+    }();
+    EXPECT_NE(line.find(" -ss 2 -i pipe:0 -map 0:v:0 -vf fps=12.5 -f image2pipe "), std::string::npos) << line;
+}
+
+TEST(StreamDecoder, ReadsThePictureSizeAndTheStreamsRate)
+{
+    const auto size =
+        ffglrender::ParsePamHeader("P7\nWIDTH 64\nHEIGHT 36\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
+    ASSERT_TRUE(size) << size.Error();
+    EXPECT_EQ(size->width, 64u);
+    EXPECT_EQ(size->height, 36u);
+    EXPECT_FALSE(ffglrender::ParsePamHeader("P7\nWIDTH 64\nHEIGHT 36\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n"));
+    EXPECT_FALSE(ffglrender::ParsePamHeader("P6\n64 36\n255\n"));
+    EXPECT_FALSE(
+        ffglrender::ParsePamHeader("P7\nWIDTH 0\nHEIGHT 36\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"));
+
+    EXPECT_EQ(
+        ffglrender::StreamRate("Input #0, nut, from 'pipe:0':\n  Stream #0:0: Video: rawvideo (RGB[24] / 0x18424752), "
+                               "rgb24, 64x36, 10 fps, 10 tbr, 10 tbn\n"),
+        std::optional<double>(10.0));
+    EXPECT_EQ(ffglrender::StreamRate("  Stream #0:0: Video: h264, yuv420p, 1920x1080, 29.97 fps, 29.97 tbr\n"),
+              std::optional<double>(29.97));
+    EXPECT_EQ(ffglrender::StreamRate("  Stream #0:1: Audio: aac, 48000 Hz, 25 fps,\n"), std::nullopt) << "not video";
+}
+
+ffglhost::ParameterInfo MaskSource(float defaultValue)
+{
+    ffglhost::ParameterInfo info;
+    info.index = 7;
+    info.name = "Mask_Source";
+    info.displayName = "Mask Source";
+    info.kind = ffglhost::ParameterKind::Option;
+    info.defaultValue = defaultValue;
+    info.options = {{"Alpha (Straight)", 0.0f}, {"Luma Key", 1.0f}, {"Background", 2.0f}};
+    return info;
+}
+
+ffglrender::ParameterSetting SetTo(float value)
+{
+    ffglrender::ParameterSetting setting;
+    setting.index = 7;
+    setting.name = "Mask_Source";
+    setting.value = value;
+    return setting;
+}
+
+// Only a Mask_Source that takes the input's alpha, as set or by default, has anything to
+// warn of; the other options are suggested by their labels.
+TEST(AlphaMaskWarning, OnlyWhenMaskSourceTakesTheAlpha)
+{
+    using ffglrender::AlphaMaskWarning;
+    const std::string warning = "the input has no transparency: the effect sees the whole frame as the performer; "
+                                "try Mask Source=Luma Key or Background";
+    EXPECT_EQ(AlphaMaskWarning({MaskSource(0.0f)}, {}), warning) << "by default";
+    EXPECT_EQ(AlphaMaskWarning({MaskSource(1.0f)}, {SetTo(0.0f)}), warning) << "as set";
+    EXPECT_EQ(AlphaMaskWarning({MaskSource(0.0f)}, {SetTo(1.0f)}), "") << "set to a luma key";
+    EXPECT_EQ(AlphaMaskWarning({MaskSource(2.0f)}, {}), "") << "by default the background";
+
+    ffglhost::ParameterInfo other = MaskSource(0.0f);
+    other.name = "Matte";
+    EXPECT_EQ(AlphaMaskWarning({other}, {}), "") << "another name is another parameter";
+    EXPECT_EQ(AlphaMaskWarning({}, {}), "");
+
+    EXPECT_TRUE(ffglrender::IsOpaque({1, 2, 3, 255, 4, 5, 6, 255}));
+    EXPECT_FALSE(ffglrender::IsOpaque({1, 2, 3, 255, 4, 5, 6, 254}));
+}
+
+struct SizeCase {
+    const char* what;
+    ffglrender::FrameSize size;
+    uint32_t largestTexture;
+    std::optional<uint64_t> memory;
+    std::string problem; // a part of it; empty: none
+};
+
+void PrintTo(const SizeCase& size, std::ostream* out)
+{
+    *out << size.what;
+}
+
+class FrameSizeCheck : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(FrameSizeCheck, RefusesWhatTheContextOrTheMemoryCannotHold)
+{
+    const SizeCase& size = GetParam();
+    const std::optional<std::string> problem =
+        ffglrender::FrameSizeProblem(size.size, size.largestTexture, size.memory);
+    if (size.problem.empty())
+        EXPECT_FALSE(problem) << *problem;
+    else
+        EXPECT_NE(problem.value_or("").find(size.problem), std::string::npos) << problem.value_or("none");
+}
+
+constexpr uint64_t kGiB = uint64_t(1) << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FrameSizeCheck,
+    ::testing::Values(
+        SizeCase{"HD", {1920, 1080}, 16384, 8 * kGiB, ""},
+        SizeCase{"as wide as a texture can be", {16384, 16}, 16384, 8 * kGiB, ""},
+        SizeCase{"wider", {16385, 16}, 16384, 8 * kGiB, "16385x16 is larger than this OpenGL's largest texture, 16384"},
+        SizeCase{"taller", {16, 8193}, 8192, std::nullopt, "largest texture, 8192"},
+        // 8 copies of 1 GiB are more than half of 8 GiB, not of 32 GiB.
+        SizeCase{"too much memory", {16384, 16384}, 16384, 8 * kGiB, "need about 8192 MiB while rendering"},
+        SizeCase{"memory enough", {16384, 16384}, 16384, 32 * kGiB, ""},
+        SizeCase{"memory unknown", {16384, 16384}, 16384, std::nullopt, ""}));
+
+TEST(OutputPathCheck, TellsWhatCannotBeWrittenAndLeavesNothing)
+{
+    using ffglrender::CheckWritable;
+    using ffglrender::PathKind;
+    const ScratchFolder scratch("output_check");
+    std::ofstream(scratch / "file.txt") << "a file\n";
+    fs::create_directories(scratch / "folder");
+
+    EXPECT_TRUE(CheckWritable(scratch / "folder", PathKind::Folder));
+    EXPECT_TRUE(CheckWritable(scratch / "new" / "deeper", PathKind::Folder)) << "folders to be made";
+    EXPECT_TRUE(CheckWritable(scratch / "new" / "sheet.png", PathKind::FileInNewPlace));
+    EXPECT_TRUE(CheckWritable(scratch / "clip.mp4", PathKind::File));
+
+    const auto error = [](const ffglhost::Status& status) { return status ? std::string("none") : status.Error(); };
+    EXPECT_EQ(error(CheckWritable(scratch / "file.txt", PathKind::Folder)),
+              (scratch / "file.txt").string() + " is a file, not a folder");
+    EXPECT_EQ(error(CheckWritable(scratch / "folder", PathKind::File)),
+              (scratch / "folder").string() + " is a folder, not a file");
+    EXPECT_EQ(error(CheckWritable(scratch / "missing" / "clip.mp4", PathKind::File)),
+              "no folder " + (scratch / "missing").string() + " for " + (scratch / "missing" / "clip.mp4").string());
+    EXPECT_EQ(error(CheckWritable(scratch / "file.txt" / "frames", PathKind::Folder)),
+              "cannot make " + (scratch / "file.txt" / "frames").string() + ": " + (scratch / "file.txt").string() +
+                  " is not a folder");
+    EXPECT_EQ(FilesIn(scratch.Path()), (std::vector<std::string>{"file.txt", "folder"})) << "no probe left behind";
+}
 
 std::string ReadFile(const fs::path& path)
 {

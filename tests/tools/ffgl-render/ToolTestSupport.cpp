@@ -9,9 +9,20 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
+
+extern char** environ;
 
 namespace tooltest {
 
@@ -31,6 +42,67 @@ hosttest::ProcessResult RunFfglRenderWithPath(const std::string& path, const std
     std::vector<std::string> words = {"PATH=" + path, FfglRender()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return hosttest::RunProcess("/usr/bin/env", words);
+}
+
+BackgroundRun::BackgroundRun(const std::vector<std::string>& arguments, const fs::path& folder)
+    : m_output(folder / "stdout.txt"), m_errors(folder / "stderr.txt")
+{
+    std::vector<std::string> words = {FfglRender()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, m_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        m_pid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+BackgroundRun::~BackgroundRun()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        Finish();
+    }
+}
+
+void BackgroundRun::Signal(int signal)
+{
+    if (m_pid > 0)
+        kill(m_pid, signal);
+}
+
+hosttest::ProcessResult BackgroundRun::Finish()
+{
+    hosttest::ProcessResult result;
+    int status = 0;
+    if (m_pid > 0 && waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    m_pid = -1;
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    result.standardOutput = read(m_output);
+    result.standardError = read(m_errors);
+    return result;
+}
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 ScratchFolder::ScratchFolder(const std::string& name) : m_root(fs::path(::testing::TempDir()) / ("ffgl_tool_" + name))

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,29 @@ std::string RealPlugin();
 hosttest::ProcessResult RunFfglRender(const std::vector<std::string>& arguments);
 // With PATH set to `path` (to hide ffmpeg, or to put a fake one first).
 hosttest::ProcessResult RunFfglRenderWithPath(const std::string& path, const std::vector<std::string>& arguments);
+
+// ffgl-render running beside the test, its standard output and error going to files in
+// `folder`, so that the test can signal it mid-run.
+class BackgroundRun {
+public:
+    BackgroundRun(const std::vector<std::string>& arguments, const fs::path& folder);
+    ~BackgroundRun();
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    void Signal(int signal);
+    // Waits for its end.
+    hosttest::ProcessResult Finish();
+
+private:
+    fs::path m_output;
+    fs::path m_errors;
+    int m_pid = -1;
+};
+
+// Waits up to a minute for the condition; false if it never held.
+bool WaitUntil(const std::function<bool()>& condition);
 
 // An empty folder of the test's own, removed afterwards.
 class ScratchFolder {

@@ -1,0 +1,71 @@
+// The play window's input: the same sources as render (FrameSource.h) plus a camera and a
+// clip on standard input, looped, and asked for by frame of the clock rather than in turn.
+#pragma once
+
+#include "FrameSource.h"
+
+#include "ffglhost/ChildProcess.h"
+#include "ffglhost/Expected.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ffglrender {
+
+// How much of a clip's pictures the play window keeps for looping: 64 frames of 1920x1080.
+inline constexpr size_t kLoopCacheBytes = size_t(64) * 1920 * 1080 * 4;
+
+// Which of a looped clip's frames shows at the clock's frame `frame`.
+uint32_t LoopedFrame(uint64_t frame, std::optional<uint32_t> frameCount);
+
+class PlayInput {
+public:
+    // path as --input takes it: empty for the performer, a picture, folder or video file,
+    // a camera (a character device such as /dev/video0), or "-" for a clip on standard
+    // input, which is read whole into a temporary file first.
+    static ffglhost::Expected<PlayInput> Open(const std::string& path, FrameSize performerSize, double framesPerSecond);
+
+    PlayInput(PlayInput&&) noexcept;
+    PlayInput& operator=(PlayInput&&) noexcept;
+    PlayInput(const PlayInput&) = delete;
+    PlayInput& operator=(const PlayInput&) = delete;
+    ~PlayInput();
+
+    FrameSize Size() const { return m_source->Size(); }
+
+    // The picture at the clock's frame `frame` into `picture` (premultiplied RGBA, rows
+    // bottom to top); false when it is the picture handed out last, which then stays as it
+    // is. A clip starts again after its last frame; a camera gives its newest frame.
+    ffglhost::Expected<bool> PictureAt(uint64_t frame, std::vector<uint8_t>& picture);
+
+private:
+    PlayInput(std::string path, FrameSize performerSize, double framesPerSecond, std::unique_ptr<FrameSource> source,
+              std::filesystem::path temporary);
+    ffglhost::Status Reopen();
+
+    std::string m_path;
+    FrameSize m_performerSize;
+    double m_framesPerSecond;
+    std::unique_ptr<FrameSource> m_source;
+    std::filesystem::path m_temporary; // the copy of standard input, removed at the end
+    std::optional<uint32_t> m_shown;   // the source frame handed out last
+    uint32_t m_next = 0;               // the next frame the source gives
+    // A clip's first frames as decoded, as many as kLoopCacheBytes hold: a short clip loops
+    // from memory instead of being decoded again from its start every time.
+    std::vector<std::vector<uint8_t>> m_cache;
+    size_t m_cacheBytes = 0;
+};
+
+// The frames a running decoder writes on its standard output (RGBA, straight alpha, rows
+// top to bottom, `size` each), read as they come: each Next gives the newest, so that a
+// slow reader drops frames instead of falling behind.
+std::unique_ptr<FrameSource> OpenLiveFrames(FrameSize size, ffglhost::ChildProcess decoder);
+
+// A camera (video4linux device) read through ffmpeg.
+ffglhost::Expected<std::unique_ptr<FrameSource>> OpenCamera(const std::string& device, double framesPerSecond);
+
+} // namespace ffglrender
