@@ -200,8 +200,8 @@ TEST_F(BackgroundMask, ShowMaskDrawsTheMaskOfEachSource)
 // the rate is not lowered further to save time.
 TEST_F(BackgroundMask, ScenesReachTheirTargetsWhereALumaKeyFails)
 {
-    const double fps = std::getenv("VORGLIMBO_BACKGROUND_FPS") ? std::atof(std::getenv("VORGLIMBO_BACKGROUND_FPS"))
-                                                                : 15.0;
+    const double fps =
+        std::getenv("VORGLIMBO_BACKGROUND_FPS") ? std::atof(std::getenv("VORGLIMBO_BACKGROUND_FPS")) : 15.0;
     constexpr int kScoreEvery = 3;
     constexpr float kDefaultMemory = 60.0f;
     constexpr float kShortMemory = 20.0f;
