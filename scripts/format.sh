@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Formats every C and C++ source and header of the project with clang-format and the
-# repository's .clang-format. Build folders and anything not tracked by git are left alone.
+# Formats every C and C++ source and header and every GLSL text of the project with
+# clang-format and the repository's .clang-format (GLSL is formatted as the C-like language it
+# is, in the same style). Build folders and anything not tracked by git are left alone.
 #   scripts/format.sh            rewrites the files that differ
 #   scripts/format.sh --check    changes nothing; lists the files that differ, fails if any
 # Installs clang-format when it is missing (scripts/packages.sh format).
@@ -20,7 +21,7 @@ fi
 
 cd "$root"
 # The tracked sources only: build-*/ and other generated trees are never tracked.
-mapfile -d '' files < <(git ls-files -z -- '*.c' '*.cpp' '*.h' '*.hpp')
+mapfile -d '' files < <(git ls-files -z -- '*.c' '*.cpp' '*.h' '*.hpp' '*.glsl')
 ((${#files[@]} > 0)) || { echo "no sources found" >&2; exit 1; }
 
 if ! $check; then

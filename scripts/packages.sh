@@ -10,6 +10,7 @@
 #   windows-build   the MinGW cross-build (scripts/build-windows.sh)
 #   windows-checks  the Windows programs under Wine (scripts/windows-checks.sh)
 #   package         the Windows release zip (scripts/package-windows.sh)
+#   street-clip     Debian's street clip with people walking (scripts/street-demo.sh)
 
 # What the build and the tests need.
 VORGLIMBO_PACKAGES=(
@@ -36,6 +37,10 @@ VORGLIMBO_WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix cmake make dpkg-dev
 VORGLIMBO_WINDOWS_CHECK_PACKAGES=(wine wine64 xvfb libgl1 libgl1-mesa-dri zip unzip g++ libpng-dev)
 
 VORGLIMBO_PACKAGE_PACKAGES=(zip)
+
+# A real clip for the "Background" mask source: a static camera on a street with people
+# walking (examples/data/vtest.avi of the OpenCV documentation).
+VORGLIMBO_STREET_CLIP_PACKAGES=(opencv-doc)
 
 # install_missing_packages [--no-install-recommends] PACKAGE...: installs, from Debian, those
 # of the packages that are not installed yet (as root, or through sudo), refreshing the
@@ -73,9 +78,10 @@ install_package_groups() {
             windows-checks)
                 install_missing_packages --no-install-recommends "${VORGLIMBO_WINDOWS_CHECK_PACKAGES[@]}" ;;
             package) install_missing_packages "${VORGLIMBO_PACKAGE_PACKAGES[@]}" ;;
+            street-clip) install_missing_packages --no-install-recommends "${VORGLIMBO_STREET_CLIP_PACKAGES[@]}" ;;
             *)
                 echo "unknown package group: $group (build, sanitizer, format, windows-build," \
-                    "windows-checks, package)" >&2
+                    "windows-checks, package, street-clip)" >&2
                 return 2
                 ;;
         esac || return
@@ -86,7 +92,7 @@ install_package_groups() {
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
     set -euo pipefail
     if (($# == 0)); then
-        echo "usage: scripts/packages.sh GROUP... (build, sanitizer, format, windows-build, windows-checks, package)" >&2
+        echo "usage: scripts/packages.sh GROUP... (build, sanitizer, format, windows-build, windows-checks, package, street-clip)" >&2
         exit 2
     fi
     install_package_groups "$@"
