@@ -4,10 +4,10 @@
 // Follows the constants written from the C++ side and DebrisShared.glsl (the atlas layout;
 // the program text puts them first).
 
-uniform sampler2D fxTex;      // this frame's effect output, premultiplied
-uniform sampler2D prevAtlas;  // the atlas copy of the previous frame
-uniform sampler2D s0Tex;      // new state: pos in rg
-uniform sampler2D s2Tex;      // new state: size in r, spawned flag in b
+uniform sampler2D fxTex;     // this frame's effect output, premultiplied
+uniform sampler2D prevAtlas; // the atlas copy of the previous frame
+uniform sampler2D s0Tex;     // new state: pos in rg
+uniform sampler2D s2Tex;     // new state: size in r, spawned flag in b
 uniform float aspect;
 
 in vec2 uv;

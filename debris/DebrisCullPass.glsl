@@ -28,7 +28,7 @@ uniform sampler2D s0Tex; // current state
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform vec2 tileGrid;   // tiles across and down the output
+uniform vec2 tileGrid; // tiles across and down the output
 uniform float aspect;
 uniform float lastDt;
 uniform float mStretch;
@@ -88,8 +88,8 @@ void main()
                     vec4 terms = vec4(sh.fl, sh.sz, sh.blurLen);
                     vec2 centre = r.cp + sh.fl;
                     vec2 ds = centre - clamp(centre, loP, hiP);
-                    float bound = shapeReach(sh.endB) * sh.sz * (1.0 + sh.blurLen) * (1.0 + kReachSlack)
-                                + kReachSlackAbs;
+                    float bound =
+                        shapeReach(sh.endB) * sh.sz * (1.0 + sh.blurLen) * (1.0 + kReachSlack) + kReachSlackAbs;
                     bool numbers = !any(isnan(terms)) && !any(isinf(terms)) && !isnan(sh.endB);
                     listed = !(numbers && dot(ds, ds) > bound * bound);
                 }

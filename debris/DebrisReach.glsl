@@ -30,8 +30,7 @@ struct PieceReach {
     float ext;   // nothing of the piece is drawn farther than |ext| from cp
 };
 
-PieceReach pieceReach(vec4 s0, float size, float dz, float aspect, float stretch, float expand, float flutA,
-                      float dt)
+PieceReach pieceReach(vec4 s0, float size, float dz, float aspect, float stretch, float expand, float flutA, float dt)
 {
     PieceReach r;
     r.persp = kCameraDistance / max(kCameraDistance + dz, 0.35);
@@ -94,6 +93,6 @@ float shapeReach(float endB)
 
 bool hasShapeReach(int shape, float quant)
 {
-    return !(quant > 0.5)
-        && (shape == kShapeFragment || shape == kShapePolygon || shape == kShapeLeaf || shape == kShapeGrain);
+    return !(quant > 0.5) &&
+           (shape == kShapeFragment || shape == kShapePolygon || shape == kShapeLeaf || shape == kShapeGrain);
 }

@@ -13,17 +13,17 @@
 // DebrisReach.glsl (the reach rule) and the line that sets mShape; the program texts put
 // them first.
 
-uniform sampler2D fxTex;     // this frame's effect output, premultiplied
-uniform sampler2D atlasTex;  // a cell per piece (DebrisShared.glsl), premultiplied
-uniform sampler2D s0Tex;     // current state
+uniform sampler2D fxTex;    // this frame's effect output, premultiplied
+uniform sampler2D atlasTex; // a cell per piece (DebrisShared.glsl), premultiplied
+uniform sampler2D s0Tex;    // current state
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform sampler2D tileTex;   // per screen tile, the pieces that can reach it (DebrisCullPass)
+uniform sampler2D tileTex; // per screen tile, the pieces that can reach it (DebrisCullPass)
 uniform float aspect;
-uniform float ptime;         // particle clock, seconds
+uniform float ptime; // particle clock, seconds
 uniform float mLife;
-uniform float lastDt;        // this frame's step
+uniform float lastDt; // this frame's step
 uniform float mStretch;
 uniform float mExpand;
 uniform float mTwinkle;
@@ -89,8 +89,8 @@ void main()
     if (any(notEqual(list, vec4(0.0)))) {
         vec2 ox = vec2(0.05 / aspect, 0.0);
         vec2 oy = vec2(0.0, 0.05);
-        vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy)
-                  + texture(fxTex, uv - oy);
+        vec4 envS =
+            texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
         env = unpm(envS / 4.0, vec3(0.0)) * min(envS.a / 4.0 + 0.15, 1.0);
         floorTexel = texture(fxTex, vec2(uv.x, 0.04));
     }
@@ -127,8 +127,8 @@ void main()
         float life = s1.r;
         if (nearFloorLine) {
             vec2 sp = vec2(P.x - cp.x, 5.0 * (P.y - kFloorY));
-            float shadow = exp(-dot(sp, sp) / shadowSpread(sz0)) * exp(-12.0 * max(hgt, 0.0))
-                         * (life >= kShadowLife ? 1.0 : 0.0) * 0.5;
+            float shadow = exp(-dot(sp, sp) / shadowSpread(sz0)) * exp(-12.0 * max(hgt, 0.0)) *
+                           (life >= kShadowLife ? 1.0 : 0.0) * 0.5;
             floorShadow = max(floorShadow, shadow);
         }
 
@@ -236,9 +236,9 @@ void main()
             // Light point: a core with a four-pointed star, twinkling.
             float r = length(l);
             float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
-            m = (exp(-14.0 * r * r)
-                 + 0.5 * (exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y) + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x)))
-              * mix(1.0, tw, mTwinkle);
+            m = (exp(-14.0 * r * r) + 0.5 * (exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y) +
+                                             exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x))) *
+                mix(1.0, tw, mTwinkle);
             c = vec4(1.6 * mix(unpm(atlasAt(cell, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35), 1.0);
             emissive = 1.0;
         } else if (mShape == kShapeSpark) {
@@ -247,8 +247,8 @@ void main()
             vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
             float len = 1.0 + 14.0 * mStretch * spd + blurLen;
             float along = clamp(q.x / len, -1.0, 0.3);
-            m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len))
-              * mix(1.0, 0.7 + 0.3 * sin(30.0 * ptime + 7.0 * ph), mTwinkle);
+            m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len)) *
+                mix(1.0, 0.7 + 0.3 * sin(30.0 * ptime + 7.0 * ph), mTwinkle);
             float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
             vec3 hot = 1.8 * mix(unpm(atlasAt(cell, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4);
             c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), 0.6 * cool), 1.0);

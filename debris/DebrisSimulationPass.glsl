@@ -12,14 +12,14 @@
 // Follows the constants written from the C++ side and DebrisShared.glsl (the hash; the
 // program text puts them first).
 
-uniform sampler2D fxTex;      // this frame's effect output, premultiplied
-uniform sampler2D s0Tex;      // old state
+uniform sampler2D fxTex; // this frame's effect output, premultiplied
+uniform sampler2D s0Tex; // old state
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform sampler2D physTex;    // rg = body velocity, uv/s
-uniform sampler2D fieldTex;   // r mask, g small blur, b large blur
-uniform sampler2D motionTex;  // r = motion history
+uniform sampler2D physTex;   // rg = body velocity, uv/s
+uniform sampler2D fieldTex;  // r mask, g small blur, b large blur
+uniform sampler2D motionTex; // r = motion history
 
 uniform float useMotion;
 uniform float dt;
@@ -76,7 +76,7 @@ void main()
     float spin = s1.w;
     float size = s2.x;
     float sd = s2.y;
-    float spawned = 0.0;                   // set only in the frame a piece is born
+    float spawned = 0.0; // set only in the frame a piece is born
     float lifeS = s2.w <= 0.1 ? 1.0 : s2.w;
     float z = s3.x;
     float vz = s3.y;
@@ -93,8 +93,8 @@ void main()
         vec2 gv = vec2(0.0, -grav * tau);
         vec2 vOld = vel;
         vel = gv + (vOld - gv) * k;
-        vel += vec2(h21(vec2(fi, seed)) - 0.5, h21(vec2(seed, fi + 5.0)) - 0.5) * mTurb
-             * vec2(1.0 / aspect, 1.0) * sqrt(dt) * 4.0;
+        vel += vec2(h21(vec2(fi, seed)) - 0.5, h21(vec2(seed, fi + 5.0)) - 0.5) * mTurb * vec2(1.0 / aspect, 1.0) *
+               sqrt(dt) * 4.0;
         pos += gv * dt + (vOld - gv) * tau * (1.0 - k);
 
         float age = (1.0 - life) * mLife;
@@ -213,9 +213,8 @@ void main()
             if (drip) {
                 vel = vec2(0.0, -0.05);
             } else {
-                vel = base
-                    + nout * (mPop * (0.6 + 0.8 * hh.z) * (0.5 + strong)) * vec2(1.0 / aspect, 1.0) * inertia
-                    + (hh.xy - 0.5) * vec2(0.14 / aspect, 0.14) * (0.5 + strong);
+                vel = base + nout * (mPop * (0.6 + 0.8 * hh.z) * (0.5 + strong)) * vec2(1.0 / aspect, 1.0) * inertia +
+                      (hh.xy - 0.5) * vec2(0.14 / aspect, 0.14) * (0.5 + strong);
             }
             z = 0.0;
             vz = drip ? 0.0 : (hh.w - 0.5) * 2.0 * (1.8 * mPop + 0.15) * (0.4 + strong) * inertia;

@@ -3,15 +3,15 @@
 // the other axis. r and a pass through. Taps beyond the field clamp to its edge.
 
 uniform sampler2D src;
-uniform vec2 dir;         // one texel along the blur axis
-uniform float passIndex;  // 0 horizontal, 1 vertical
+uniform vec2 dir;        // one texel along the blur axis
+uniform float passIndex; // 0 horizontal, 1 vertical
 
 in vec2 uv;
 out vec4 fragColor;
 
-const int kSmallRadius = 4;   // 9 taps, exp(-i^2 / 8)
-const int kLargeRadius = 7;   // 15 taps, exp(-i^2 / 32), ...
-const float kLargeSpacing = 3.0;  // ...every third texel, reaching +-21 texels
+const int kSmallRadius = 4;      // 9 taps, exp(-i^2 / 8)
+const int kLargeRadius = 7;      // 15 taps, exp(-i^2 / 32), ...
+const float kLargeSpacing = 3.0; // ...every third texel, reaching +-21 texels
 
 void main()
 {

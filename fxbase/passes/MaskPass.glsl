@@ -4,9 +4,9 @@
 // Follows the shared pieces luma_weights and picture_read (the pass registry puts them first).
 
 uniform sampler2D inputTexture;
-uniform vec2 maxUV;       // picture size / input texture size
-uniform vec2 fieldTexel;  // one field texel in uv
-uniform float maskMode;   // 0 alpha, 1 luma key, 2 background, 3 full frame; anything else acts as alpha
+uniform vec2 maxUV;             // picture size / input texture size
+uniform vec2 fieldTexel;        // one field texel in uv
+uniform float maskMode;         // 0 alpha, 1 luma key, 2 background, 3 full frame; anything else acts as alpha
 uniform sampler2D matteTexture; // the background matte, at field size (mode 2)
 uniform float lumaKey;
 
@@ -31,8 +31,7 @@ void main()
         float cover;
         if (mode == 1) {
             // Fully transparent texels are never keyed in, whatever colour they carry.
-            cover = smoothstep(lumaKey - kKeySoftness, lumaKey + kKeySoftness, y)
-                  * step(kMinAlpha, c.a);
+            cover = smoothstep(lumaKey - kKeySoftness, lumaKey + kKeySoftness, y) * step(kMinAlpha, c.a);
         } else if (mode == 2) {
             cover = texelFetch(matteTexture, ivec2(gl_FragCoord.xy), 0).r;
         } else if (mode == 3) {

@@ -23,17 +23,16 @@ float lumaAt(vec2 p)
 void main()
 {
     vec2 o = fieldTexel * 0.25;
-    float lc = 0.25 * (lumaAt(uv + vec2(-o.x, -o.y)) + lumaAt(uv + vec2(o.x, -o.y)) +
-                       lumaAt(uv + vec2(-o.x, o.y)) + lumaAt(uv + vec2(o.x, o.y)));
+    float lc = 0.25 * (lumaAt(uv + vec2(-o.x, -o.y)) + lumaAt(uv + vec2(o.x, -o.y)) + lumaAt(uv + vec2(-o.x, o.y)) +
+                       lumaAt(uv + vec2(o.x, o.y)));
     vec4 p = texture(prevTex, uv);
 
     float thr = mix(0.14, 0.012, sens);
     float raw = smoothstep(thr, 2.5 * thr + 0.02, abs(lc - p.b)) * warm;
 
-    float nb = 0.25 * (texture(prevTex, uv + vec2(fieldTexel.x, 0.0)).r +
-                       texture(prevTex, uv - vec2(fieldTexel.x, 0.0)).r +
-                       texture(prevTex, uv + vec2(0.0, fieldTexel.y)).r +
-                       texture(prevTex, uv - vec2(0.0, fieldTexel.y)).r);
+    float nb =
+        0.25 * (texture(prevTex, uv + vec2(fieldTexel.x, 0.0)).r + texture(prevTex, uv - vec2(fieldTexel.x, 0.0)).r +
+                texture(prevTex, uv + vec2(0.0, fieldTexel.y)).r + texture(prevTex, uv - vec2(0.0, fieldTexel.y)).r);
     float hist = max(raw, mix(p.r, nb, 0.5) * decay);
 
     fragColor = vec4(hist, raw, lc, 1.0);

@@ -10,15 +10,15 @@
 //
 // Follows PhysicsWindow.glsl (the window's size); the registry puts it first.
 
-uniform sampler2D fieldTex;  // mask field: r mask, g small blur, b large blur, a luma
-uniform sampler2D physTex;   // last physics field
-uniform sampler2D physVTex;  // last spring field
-uniform sampler2D quietTex;  // per block of field texels, 1 where the window reads only zero
-uniform int quietBlock;      // (PhysicsQuietPass.glsl)
-uniform vec2 fieldTexel;     // one field texel in uv
-uniform float dt;            // frame step in seconds, 1/240 .. 1/15
-uniform float warm;          // 0 during the cold frames after the fields were created
-uniform float inertia;       // drive strength, 0 .. 2
+uniform sampler2D fieldTex; // mask field: r mask, g small blur, b large blur, a luma
+uniform sampler2D physTex;  // last physics field
+uniform sampler2D physVTex; // last spring field
+uniform sampler2D quietTex; // per block of field texels, 1 where the window reads only zero
+uniform int quietBlock;     // (PhysicsQuietPass.glsl)
+uniform vec2 fieldTexel;    // one field texel in uv
+uniform float dt;           // frame step in seconds, 1/240 .. 1/15
+uniform float warm;         // 0 during the cold frames after the fields were created
+uniform float inertia;      // drive strength, 0 .. 2
 
 in vec2 uv;
 layout(location = 0) out vec4 physicsOut;
@@ -26,32 +26,32 @@ layout(location = 1) out vec4 springOut;
 
 // Tracking signal: mostly the blurred mask (smooth, so its gradient exists around the
 // body), with some luma so that motion inside a solid silhouette still registers.
-const vec2 kSignalWeights = vec2(0.75, 0.25);  // applied to (g, a)
+const vec2 kSignalWeights = vec2(0.75, 0.25); // applied to (g, a)
 
-const float kWindowFalloff = 0.25;  // weight exp(-(i^2 + j^2) * falloff)
-const float kRegularisation = 0.02;     // lambda = 0.02 tr + 0.001: keeps edges (one
+const float kWindowFalloff = 0.25;        // weight exp(-(i^2 + j^2) * falloff)
+const float kRegularisation = 0.02;       // lambda = 0.02 tr + 0.001: keeps edges (one
 const float kRegularisationFloor = 0.001; // strong gradient direction) well posed
 const float kMinDeterminant = 1e-6;
 
-const float kFlowLimit = 4.0;        // uv/s per component
-const float kNoiseFlowLow = 0.03;    // slower flows are keying or sensor noise
+const float kFlowLimit = 4.0;     // uv/s per component
+const float kNoiseFlowLow = 0.03; // slower flows are keying or sensor noise
 const float kNoiseFlowHigh = 0.09;
-const float kTrustLow = 20.0;        // structure tensor trace: flat below, trusted above
+const float kTrustLow = 20.0; // structure tensor trace: flat below, trusted above
 const float kTrustHigh = 200.0;
 const float kNewFlowShare = 0.6;
 
 const int kNeighbours = 8;
-const float kNeighbourRadius = 2.5;   // texels
-const float kNeighbourBase = 0.3;     // + small blur: texels inside the body count more
-const float kOwnShare = 0.35;         // own past velocity against the neighbours'
-const float kDecayOutside = 4.0;      // 1/s: 0.25 s time constant in empty space
-const float kDecayInside = 1.5;       // 1/s: 0.67 s inside the body
+const float kNeighbourRadius = 2.5; // texels
+const float kNeighbourBase = 0.3;   // + small blur: texels inside the body count more
+const float kOwnShare = 0.35;       // own past velocity against the neighbours'
+const float kDecayOutside = 4.0;    // 1/s: 0.25 s time constant in empty space
+const float kDecayInside = 1.5;     // 1/s: 0.67 s inside the body
 
-const float kStiffness = 101.0;       // about 1.6 Hz
-const float kDampingRatio = 0.35;     // underdamped: a stop overshoots visibly
+const float kStiffness = 101.0;   // about 1.6 Hz
+const float kDampingRatio = 0.35; // underdamped: a stop overshoots visibly
 const float kDamping = 2.0 * kDampingRatio * sqrt(kStiffness);
-const float kAccelerationLimit = 6.0; // uv/s^2 per component
-const float kDriveGain = 3.0;         // times inertia
+const float kAccelerationLimit = 6.0;  // uv/s^2 per component
+const float kDriveGain = 3.0;          // times inertia
 const float kDisplacementLimit = 0.08; // uv per component
 
 const float kTwoPi = 6.2831853;
@@ -81,8 +81,8 @@ vec2 opticalFlow(out float trace)
                 vec2 q = uv + vec2(float(i), float(j)) * e * kWindowSpacing;
                 // Central differences, in signal units per uv.
                 vec2 g = vec2(signalAt(q + vec2(e.x, 0.0)) - signalAt(q - vec2(e.x, 0.0)),
-                              signalAt(q + vec2(0.0, e.y)) - signalAt(q - vec2(0.0, e.y)))
-                       / (2.0 * e);
+                              signalAt(q + vec2(0.0, e.y)) - signalAt(q - vec2(0.0, e.y))) /
+                         (2.0 * e);
                 float t = (signalAt(q) - previousSignalAt(q)) / dt;
                 float w = exp(-float(i * i + j * j) * kWindowFalloff);
                 sxx += g.x * g.x * w;
@@ -96,8 +96,7 @@ vec2 opticalFlow(out float trace)
     trace = sxx + syy;
     float lambda = kRegularisation * trace + kRegularisationFloor;
     float det = (sxx + lambda) * (syy + lambda) - sxy * sxy;
-    vec2 flow = -vec2((syy + lambda) * sxt - sxy * syt,
-                      (sxx + lambda) * syt - sxy * sxt) / max(det, kMinDeterminant);
+    vec2 flow = -vec2((syy + lambda) * sxt - sxy * syt, (sxx + lambda) * syt - sxy * sxt) / max(det, kMinDeterminant);
     flow = clamp(flow, -kFlowLimit, kFlowLimit);
     return flow * smoothstep(kNoiseFlowLow, kNoiseFlowHigh, length(flow));
 }
@@ -121,8 +120,8 @@ vec2 neighbourVelocity()
 void main()
 {
     vec4 field = texture(fieldTex, uv);
-    vec4 past = texture(physTex, uv);     // rg velocity, ba displacement
-    vec4 spring = texture(physVTex, uv);  // rg spring velocity
+    vec4 past = texture(physTex, uv);    // rg velocity, ba displacement
+    vec4 spring = texture(physVTex, uv); // rg spring velocity
 
     float trace;
     vec2 flow = opticalFlow(trace);
@@ -135,8 +134,8 @@ void main()
 
     // Semi-implicit Euler: the new spring velocity moves the displacement.
     vec2 acceleration = clamp((velocity - past.rg) / dt, -kAccelerationLimit, kAccelerationLimit);
-    vec2 springVelocity = spring.rg
-        + (-kStiffness * past.ba - kDamping * spring.rg - kDriveGain * inertia * acceleration) * dt;
+    vec2 springVelocity =
+        spring.rg + (-kStiffness * past.ba - kDamping * spring.rg - kDriveGain * inertia * acceleration) * dt;
     vec2 displacement = clamp(past.ba + springVelocity * dt, -kDisplacementLimit, kDisplacementLimit);
 
     physicsOut = vec4(velocity, displacement * warm);

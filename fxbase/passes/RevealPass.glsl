@@ -26,8 +26,7 @@ float changedAt(vec2 q)
 {
     vec4 c = texture(curTex, q);
     vec4 k = texture(prevTex, q);
-    float d = max(abs(dot(c.rgb, kLumaWeights) - dot(k.rgb, kLumaWeights)),
-                  kAlphaWeight * abs(c.a - k.a));
+    float d = max(abs(dot(c.rgb, kLumaWeights) - dot(k.rgb, kLumaWeights)), kAlphaWeight * abs(c.a - k.a));
     return d >= thr ? 1.0 : 0.0;
 }
 
@@ -40,11 +39,10 @@ void main()
             n += changedAt(uv + vec2(i, j) * texel);
     float raw = smoothstep(2.5, 5.0, n) * warm;
 
-    float hb = 0.5 * texture(histTex, uv).r +
-               0.125 * (texture(histTex, uv + vec2(2.0 * texel.x, 0.0)).r +
-                        texture(histTex, uv - vec2(2.0 * texel.x, 0.0)).r +
-                        texture(histTex, uv + vec2(0.0, 2.0 * texel.y)).r +
-                        texture(histTex, uv - vec2(0.0, 2.0 * texel.y)).r);
+    float hb =
+        0.5 * texture(histTex, uv).r +
+        0.125 * (texture(histTex, uv + vec2(2.0 * texel.x, 0.0)).r + texture(histTex, uv - vec2(2.0 * texel.x, 0.0)).r +
+                 texture(histTex, uv + vec2(0.0, 2.0 * texel.y)).r + texture(histTex, uv - vec2(0.0, 2.0 * texel.y)).r);
     float h = max(raw, min(hb * decay, hb - kMinFade));
 
     fragColor = vec4(h, raw, 0.0, 1.0);
