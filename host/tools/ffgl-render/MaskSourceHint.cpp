@@ -36,10 +36,12 @@ std::string AlphaMaskWarning(const std::vector<ffglhost::ParameterInfo>& paramet
         });
     if (!SpeaksOfAlpha(selected->label))
         return {};
+    // The last labels first: a plug-in adds its newer and more general sources at the end
+    // (Vor Glimbo's "Background", which finds a performer in any footage, after its luma key).
     std::string others;
-    for (const ffglhost::ParameterOption& option : parameter->options) {
-        if (!SpeaksOfAlpha(option.label))
-            others += (others.empty() ? "" : " or ") + option.label;
+    for (auto option = parameter->options.rbegin(); option != parameter->options.rend(); ++option) {
+        if (!SpeaksOfAlpha(option->label))
+            others += (others.empty() ? "" : " or ") + option->label;
     }
     const std::string name = parameter->displayName.empty() ? parameter->name : parameter->displayName;
     std::string warning = "the input has no transparency: the effect sees the whole frame as the performer";

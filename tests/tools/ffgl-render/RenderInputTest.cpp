@@ -346,7 +346,7 @@ TEST(RenderInputMask, WarnsWhenTheAlphaMaskMeetsAnOpaqueInput)
     SaveJpeg(scratch / "opaque.jpg", Filled(32, 18, {90, 120, 200, 255}));
     SavePng(scratch / "clear.png", Quadrants(32, 18, {kOpaqueBlue, kClear, kClear, kClear}));
     const std::string warning = "ffgl-render: warning: the input has no transparency: the effect sees the whole frame "
-                                "as the performer; try Mask Source=Luma Key\n";
+                                "as the performer; try Mask Source=Background or Luma Key\n";
     struct Case {
         std::string plugin;
         std::string input;

@@ -341,7 +341,7 @@ TEST(AlphaMaskWarning, OnlyWhenMaskSourceTakesTheAlpha)
 {
     using ffglrender::AlphaMaskWarning;
     const std::string warning = "the input has no transparency: the effect sees the whole frame as the performer; "
-                                "try Mask Source=Luma Key or Background";
+                                "try Mask Source=Background or Luma Key";
     EXPECT_EQ(AlphaMaskWarning({MaskSource(0.0f)}, {}), warning) << "by default";
     EXPECT_EQ(AlphaMaskWarning({MaskSource(1.0f)}, {SetTo(0.0f)}), warning) << "as set";
     EXPECT_EQ(AlphaMaskWarning({MaskSource(0.0f)}, {SetTo(1.0f)}), "") << "set to a luma key";
