@@ -113,8 +113,15 @@ protected:
         RunBackgroundPasses(in, {gain, guard, classify, learn}, quad, targets);
     }
 
+    // The software renderer, with several framebuffers' clears and draws still queued,
+    // now and then hands a read-back the target's older contents (about one run in
+    // twenty on two cores, seen only on read-backs). Reads wait for the queue to drain
+    // first.
+    static void DrainQueue() { glFinish(); }
+
     float GpuGain() const
     {
+        DrainQueue();
         const int level = targets.GainLevel();
         float sums[4] = {};
         glBindTexture(GL_TEXTURE_2D, targets.gain.GetTextureID());
@@ -124,6 +131,7 @@ protected:
     }
     std::vector<float> Read(const ffglex::FFGLFBO& target) const
     {
+        DrainQueue();
         return ffglhost::ReadPixelsRGBAFloat(target.GetGLID(), {0, 0, uint32_t(kWidth), uint32_t(kHeight)});
     }
 
