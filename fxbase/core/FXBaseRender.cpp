@@ -132,8 +132,7 @@ GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size f
         return 0;
     if (ensured == Ensured::Made)
         pipeline.plate.Reset();
-    // The step of the frame before: this frame's is known only after the mask passes.
-    const float dt = pipeline.frameStep.dt;
+    const float dt = fx::PlateStep(pipeline.plate, GetHostTime());
     const float memorySeconds = fx::PlateMemorySeconds(ReadParam(fxparam::kPlateMemory));
     BackgroundFrameInputs in;
     in.inputTexture = inputTexture;

@@ -1,5 +1,7 @@
 #include "fxbase/frame/BackgroundRules.h"
 
+#include "fxbase/frame/PipelineRules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -98,6 +100,15 @@ bool InFullRateBand(float brightnessRatio)
 }
 
 // ---- Plate life -----------------------------------------------------------------------------
+
+float PlateStep(PlateSchedule& schedule, double now)
+{
+    const std::optional<double> last = schedule.lastTime;
+    schedule.lastTime = KeptTime(now);
+    if (!last || !(*last < now))
+        return kDefaultFrameStep; // first frame, or time stood still or ran backwards
+    return static_cast<float>(std::min(now - *last, kMaxPlateStepSeconds));
+}
 
 PlateFrame AdvancePlate(PlateSchedule& schedule, float memorySeconds, float dt, bool captureTriggered)
 {

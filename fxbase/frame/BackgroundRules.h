@@ -128,6 +128,7 @@ struct PlateSchedule {
     bool exists = false;
     float warmUpLeft = 0.0f; // seconds
     uint32_t frames = 0;     // frames since the plate was made, for the dither
+    std::optional<double> lastTime; // host time of the previous frame, for PlateStep
 
     // What Clean resets: the next frame makes the plate again.
     void Reset() { *this = PlateSchedule{}; }
@@ -141,6 +142,15 @@ struct PlateFrame {
     PlateSteps relearn;   // the steps while the guard relearns
     float dither = 0.0f;  // of StepPlateChannel
 };
+
+// The plate's own clock: the host-time difference up to kMaxPlateStepSeconds, and the
+// default frame step without a usable previous time (as the frame step). Not the frame
+// step itself, which stops at 1/15 s for the physics: a 10 fps clip would learn, warm up
+// and guard at two thirds of real time, and a performer walking in while the stretched
+// warm-up still ran would be taken into the plate. The cap keeps a host that paused
+// for a while from taking in its whole next frame at once.
+inline constexpr double kMaxPlateStepSeconds = 0.25;
+float PlateStep(PlateSchedule& schedule, double now);
 
 // One frame. `captureTriggered` is the event's press consumed for this frame.
 PlateFrame AdvancePlate(PlateSchedule& schedule, float memorySeconds, float dt, bool captureTriggered);

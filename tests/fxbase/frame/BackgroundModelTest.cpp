@@ -6,6 +6,7 @@
 #include "BackgroundScenes.h"
 
 #include "fxbase/frame/BackgroundRules.h"
+#include "fxbase/frame/PipelineRules.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,45 @@ TEST(BackgroundRules, PlateIsMadeWarmsUpAndCaptures)
     EXPECT_TRUE(fx::AdvancePlate(schedule, fx::kPlateMemoryMaxSeconds, kDt, true).capture);
     schedule.Reset();
     EXPECT_TRUE(fx::AdvancePlate(schedule, kMemory, kDt, false).make);
+}
+
+// The plate runs on real time below 4 frames per second too, where the frame step stops
+// at 1/15 s: at 10 frames per second the warm-up must end after 1.5 s, not 2.25 s.
+TEST(BackgroundRules, PlateStepFollowsTheHostClock)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::vector<double> times;
+        float last; // the step of the last time
+    } cases[] = {
+        {"the first frame", {3.0}, fx::kDefaultFrameStep},
+        {"60 fps", {1.0, 1.0 + 1.0 / 60.0}, float(1.0 / 60.0)},
+        {"10 fps, beyond the frame step's 1/15", {1.0, 1.1}, 0.1f},
+        {"4 fps", {1.0, 1.25}, 0.25f},
+        {"a pause of 5 s counts as kMaxPlateStepSeconds", {1.0, 6.0}, float(fx::kMaxPlateStepSeconds)},
+        {"time stood still", {2.0, 2.0}, fx::kDefaultFrameStep},
+        {"time ran backwards", {2.0, 1.0}, fx::kDefaultFrameStep},
+        {"below zero", {-2.0, -1.9}, 0.1f},
+        {"after a NaN, no time to step from", {1.0, nan, 1.1}, fx::kDefaultFrameStep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx::PlateSchedule schedule;
+        float step = 0.0f;
+        for (double t : c.times)
+            step = fx::PlateStep(schedule, t);
+        EXPECT_NEAR(step, c.last, 1e-6f);
+    }
+    // Ten frames a second for 1.5 s end the warm-up, as sixty a second do.
+    fx::PlateSchedule schedule;
+    int warmFrames = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        const float dt = fx::PlateStep(schedule, 100.0 + frame / 10.0);
+        const fx::PlateFrame step = fx::AdvancePlate(schedule, 60.0f, dt, false);
+        warmFrames += !step.make && step.steps.slow == fx::PlateLearnSteps(60.0f, dt, true).slow;
+    }
+    EXPECT_EQ(warmFrames, 15);
 }
 
 TEST(BackgroundRules, GuardRelearnsOnlyAfterTheFieldStaysForeground)
