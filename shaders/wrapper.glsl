@@ -4,6 +4,12 @@
 void main()
 {
     vec2 uv0 = i_pictureUV;
+    // The performer mask itself, white premultiplied by it, for setting the source up; the
+    // effect is not drawn under it.
+    if (Show_Mask) {
+        fragColor = vec4(maskAt(uv0));
+        return;
+    }
     fxUV = i_uv;
     fxUV0 = i_uv;
     fxPictureUV = uv0;
@@ -58,8 +64,4 @@ void main()
     // reveal's mix), and the effect's own colour may be off: what leaves the main pass is
     // always valid premultiplied.
     fragColor = safePM(fragColor);
-
-    // The performer mask itself, white premultiplied by it, for setting the source up.
-    if (Show_Mask)
-        fragColor = vec4(maskAt(uv0));
 }

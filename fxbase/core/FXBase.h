@@ -62,6 +62,7 @@ protected:
     // Hooks for derived effects around the main pass.
     virtual void OnBeforeMain() {}
     virtual void OnAfterMain() {}
+    // After the field passes; frames that show only the mask (Show_Mask) run none.
     virtual void OnFieldsReady() {}
     virtual void OnBindMain(unsigned mainProgram) {}
     virtual void OnUnbindMain() {}
@@ -85,7 +86,7 @@ private:
     // The "hist", "pre" and "state" stages, for effects that enable them.
     void RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewport[4], const fx::ScaledOutput& scaled);
     // Where the main pass of this frame draws, with its target made ready.
-    fx::MainPassTarget RouteMainPass(float renderScale, const fx::ScaledOutput& scaled);
+    fx::MainPassTarget RouteMainPass(float renderScale, const fx::ScaledOutput& scaled, bool showMask);
     void RunMainPass(fx::MainPassTarget target, GLuint inputTexture, fx::Vec2f maxUV);
     // True while every look switch is 0: the main pass then runs restingMain.
     bool LooksAtRest() const;

@@ -178,14 +178,19 @@ FFResult FXBase::Render(ProcessOpenGLStruct* record)
 
     MarkPassStage(passTimer, PassStage::Fields);
     mask.matte = UpdateBackground(mask.inputTexture, mask.maxUV, fieldSize);
-    RunMaskFieldPasses(mask, Program(FrameworkProgram::Mask), Program(FrameworkProgram::Blur), quad, fields);
-    UpdateFields(mask.inputTexture, mask.maxUV);
-    OnFieldsReady();
-
-    RunEffectMemory(mask, hostViewport, scaled);
+    // The shown mask reads the input and the plate alone (the main program's maskAt).
+    const bool showMask = fx::ShowMaskWanted(ReadParam(fxparam::kShowMask));
+    if (showMask) {
+        pipeline.HoldForMaskView();
+    } else {
+        RunMaskFieldPasses(mask, Program(FrameworkProgram::Mask), Program(FrameworkProgram::Blur), quad, fields);
+        UpdateFields(mask.inputTexture, mask.maxUV);
+        OnFieldsReady();
+        RunEffectMemory(mask, hostViewport, scaled);
+    }
 
     MarkPassStage(passTimer, PassStage::Main);
-    const fx::MainPassTarget target = RouteMainPass(renderScale, scaled);
+    const fx::MainPassTarget target = RouteMainPass(renderScale, scaled, showMask);
     RunMainPass(target, mask.inputTexture, mask.maxUV);
     if (fx::NeedsFinalCopy(target)) {
         MarkPassStage(passTimer, PassStage::Blit);
@@ -237,9 +242,9 @@ void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewpo
     }
 }
 
-fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutput& scaled)
+fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutput& scaled, bool showMask)
 {
-    const bool debrisActive = DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
+    const bool debrisActive = !showMask && DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
                               debris.Ensure(scaled.size.width, scaled.size.height);
     const bool scaledTargetReady =
         !debrisActive && fx::RendersScaled(renderScale) && IsReady(scaledOutput.Ensure(scaled.size));

@@ -95,6 +95,10 @@ inline constexpr float kGainMax = 4.0f;
 
 // The global gain g from the field's means of this frame's luma and the plate's, both
 // weighted by last frame's background (1 - mask): the camera's exposure, a light cue.
+// The plate learns this frame's colour c itself, not c / g: learning c / g leaves the
+// plate's brightness free (any plate scale has its gain), so it drifts, towards white where
+// a ghost is brighter than the stage, and the ghost never heals. Learning c, g returns to
+// 1 as the plate takes in a lasting change of light at the learning rates.
 float ExposureGain(float weightedFrameLuma, float weightedPlateLuma);
 
 // ---- Classification -------------------------------------------------------------------------
@@ -126,8 +130,8 @@ inline constexpr float kBoxShare = 0.5f;
 // What the plate's owner carries from frame to frame.
 struct PlateSchedule {
     bool exists = false;
-    float warmUpLeft = 0.0f; // seconds
-    uint32_t frames = 0;     // frames since the plate was made, for the dither
+    float warmUpLeft = 0.0f;        // seconds
+    uint32_t frames = 0;            // frames since the plate was made, for the dither
     std::optional<double> lastTime; // host time of the previous frame, for PlateStep
 
     // What Clean resets: the next frame makes the plate again.

@@ -72,6 +72,11 @@ bool BackgroundSelected(std::optional<float> maskSource)
     return maskSource && std::lround(*maskSource) == std::lround(kMaskModeBackground);
 }
 
+bool ShowMaskWanted(std::optional<float> showMask)
+{
+    return showMask && *showMask > kOptionHalf;
+}
+
 float LumaKey(std::optional<float> lumaKey)
 {
     return lumaKey.value_or(kDefaultLumaKey);

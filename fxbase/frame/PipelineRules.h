@@ -53,6 +53,9 @@ inline constexpr float kOptionHalf = 0.5f;
 // (the plate keeps learning while "Full Frame" overrides the mask).
 float MaskMode(std::optional<float> maskSource, std::optional<float> scope);
 bool BackgroundSelected(std::optional<float> maskSource);
+// `Show_Mask` on: the frame shows the performer mask alone, and only what the mask needs
+// runs (no field passes after the background's, no effect memory, no debris).
+bool ShowMaskWanted(std::optional<float> showMask);
 float LumaKey(std::optional<float> lumaKey);
 
 // ---- Render scale and scaled output --------------------------------------------------------

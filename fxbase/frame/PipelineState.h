@@ -42,6 +42,19 @@ struct PipelineState {
     // Particle clock and debris frame counter; only debris frames advance them.
     DebrisClock debrisClock;
 
+    // A frame that showed only the mask ran none of the field passes and none of the effect
+    // memory: when the effect shows again they start cold, as after their targets were made,
+    // rather than from what they held before the mask was shown.
+    void HoldForMaskView()
+    {
+        maskFieldWarmUp = fx::kColdFrames;
+        motionWarmUp = fx::kColdFrames;
+        physicsWarmUp = fx::kColdFrames;
+        frameStep.Reset();
+        lastEchoTime.reset();
+        lastStateTime.reset();
+    }
+
     // What Clean resets, so that the next Render after a new GL initialisation starts the
     // stabilisation and the memory clocks afresh. Clocks other than these keep their values.
     void ResetForClean()

@@ -12,12 +12,10 @@ void RunBackgroundLearnPass(const BackgroundLearnInputs& in, const fx::PassProgr
         pass.BindTexture(backgroundunit::kInput, in.inputTexture);
         pass.BindTexture(backgroundunit::kPlate, plate.Current().GetTextureID());
         pass.BindTexture(backgroundunit::kMatte, in.matte);
-        pass.BindTexture(backgroundunit::kGain, in.gain);
         pass.BindTexture(backgroundunit::kGuard, in.guard);
         program.Set(BackgroundLearnUniform::RelearnFullStep, in.relearn.full);
         program.Set(BackgroundLearnUniform::RelearnSlowStep, in.relearn.slow);
         program.Set(BackgroundLearnUniform::MaxUV, in.maxUV.x, in.maxUV.y);
-        program.Set(BackgroundLearnUniform::GainLevel, in.gainLevel);
         program.Set(BackgroundLearnUniform::FieldSize, float(in.field.width), float(in.field.height));
         program.Set(BackgroundLearnUniform::FullStep, in.steps.full);
         program.Set(BackgroundLearnUniform::SlowStep, in.steps.slow);

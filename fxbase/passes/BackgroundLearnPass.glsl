@@ -1,5 +1,5 @@
 // Background learn pass, at field size, into the plate pair's next member: the plate
-// stepped towards c / gain in whole 16-bit units, the channel furthest from its target by
+// stepped towards this frame's colour c in whole 16-bit units, the channel furthest from its target by
 // the step, the others in proportion (fx::StepPlate). The full step where the matte reads
 // background inside the full-rate band, the slow step elsewhere, so that a shadow is not
 // learned. On the frame that makes or captures the plate, this frame's colour becomes it.
@@ -10,8 +10,6 @@ uniform sampler2D inputTexture;
 uniform vec2 maxUV;
 uniform sampler2D plateTexture;
 uniform sampler2D matteTexture;
-uniform sampler2D gainTexture;
-uniform int gainLevel;
 uniform vec2 fieldSize;
 uniform float fullStep;
 uniform float slowStep;
@@ -46,7 +44,7 @@ void main()
     bool full = matte.r < 0.5 && matte.g > kFullRateBandLow && matte.g < kFullRateBandHigh;
     bool relearning = texelFetch(guardTexture, ivec2(0), 0).g > 0.0;
     float stepSize = relearning ? (full ? relearnFullStep : relearnSlowStep) : (full ? fullStep : slowStep);
-    vec3 target = clamp(c / bgGain(gainTexture, gainLevel), 0.0, 1.0);
+    vec3 target = clamp(c, 0.0, 1.0);
     vec3 distance = abs(target - plateUnits / kPlateUnits);
     float largest = max(distance.r, max(distance.g, distance.b));
     vec3 stepped = plateUnits;

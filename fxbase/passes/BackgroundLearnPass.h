@@ -1,10 +1,10 @@
 // The background learn pass: the plate's next member, stepped towards this frame's colour
-// divided by the gain (or this frame's colour itself when the plate is made or captured).
+// (taken whole when the plate is made or captured).
 // The pair flips after it.
 #pragma once
 
 #include "fxbase/frame/BackgroundRules.h"
-#include "fxbase/passes/BackgroundGainPass.h"
+#include "fxbase/passes/BackgroundGainPass.h" // backgroundunit
 #include "fxpass/TargetPair.h"
 
 namespace fx {
@@ -14,8 +14,6 @@ enum class BackgroundLearnUniform {
     MaxUV,
     PlateTexture,
     MatteTexture,
-    GainTexture,
-    GainLevel,
     FieldSize,
     FullStep,
     SlowStep,
@@ -27,21 +25,18 @@ enum class BackgroundLearnUniform {
     Count
 };
 inline constexpr auto kBackgroundLearnUniforms = fx::UniformNames<BackgroundLearnUniform>(
-    "inputTexture", "maxUV", "plateTexture", "matteTexture", "gainTexture", "gainLevel", "fieldSize", "fullStep",
-    "slowStep", "dither", "takeFrame", "guardTexture", "relearnFullStep", "relearnSlowStep");
-inline constexpr std::array<fx::SamplerUnit, 5> kBackgroundLearnSamplers = {
+    "inputTexture", "maxUV", "plateTexture", "matteTexture", "fieldSize", "fullStep", "slowStep", "dither", "takeFrame",
+    "guardTexture", "relearnFullStep", "relearnSlowStep");
+inline constexpr std::array<fx::SamplerUnit, 4> kBackgroundLearnSamplers = {
     fx::Sampler(BackgroundLearnUniform::InputTexture, backgroundunit::kInput),
     fx::Sampler(BackgroundLearnUniform::PlateTexture, backgroundunit::kPlate),
     fx::Sampler(BackgroundLearnUniform::MatteTexture, backgroundunit::kMatte),
-    fx::Sampler(BackgroundLearnUniform::GainTexture, backgroundunit::kGain),
     fx::Sampler(BackgroundLearnUniform::GuardTexture, backgroundunit::kGuard)};
 
 struct BackgroundLearnInputs {
     GLuint inputTexture = 0;
     fx::Vec2f maxUV;
     GLuint matte = 0; // this frame's
-    GLuint gain = 0;
-    int gainLevel = 0;
     fx::Size field;
     PlateSteps steps;
     PlateSteps relearn; // while the guard's state says so

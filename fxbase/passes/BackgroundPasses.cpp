@@ -15,8 +15,6 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     learn.inputTexture = in.inputTexture;
     learn.maxUV = in.maxUV;
     learn.matte = targets.matte.GetTextureID();
-    learn.gain = targets.gain.GetTextureID();
-    learn.gainLevel = targets.GainLevel();
     learn.field = field;
     learn.dither = in.frame.dither;
     learn.takeFrame = in.frame.make || in.frame.capture;
@@ -36,8 +34,8 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     RunBackgroundGainPass(gain, programs.gain, quad, targets.gain);
 
     BackgroundGuardInputs guard;
-    guard.gain = learn.gain;
-    guard.gainLevel = learn.gainLevel;
+    guard.gain = targets.gain.GetTextureID();
+    guard.gainLevel = targets.GainLevel();
     guard.dt = in.dt;
     RunBackgroundGuardPass(guard, programs.guard, quad, targets.guard);
 
@@ -45,8 +43,8 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     classify.inputTexture = in.inputTexture;
     classify.maxUV = in.maxUV;
     classify.plate = gain.plate;
-    classify.gain = learn.gain;
-    classify.gainLevel = learn.gainLevel;
+    classify.gain = guard.gain;
+    classify.gainLevel = guard.gainLevel;
     classify.field = field;
     RunBackgroundClassifyPass(classify, programs.classify, quad, targets.matte);
 

@@ -7,6 +7,8 @@
 #include "GlTest.h"
 #include "HostFrames.h"
 
+#include "fxbase/frame/BackgroundRules.h"
+
 #include "ffglhost/Framebuffer.h"
 #include "ffglhost/PluginInstance.h"
 #include "ffglhost/PluginLibrary.h"
@@ -191,23 +193,16 @@ TEST_F(BackgroundMask, ShowMaskDrawsTheMaskOfEachSource)
     }
 }
 
-// The scenes of BackgroundScenes through plugMain, the shown mask compared with the
-// performer's coverage. Frames run at 15 per second (the learning follows the frame step,
-// not the frame count); every kScoreEvery-th scored frame is read back and scored. The
-// scene of a performer already there when learning starts is scored once Plate_Memory has
-// passed: it runs at a shorter memory so that the test stays within a few minutes.
-// Measured: at 10 frames per second the walk scene falls to an IoU of 0.48 (0.97 at 15), so
-// the rate is not lowered further to save time.
+// The scenes of BackgroundScenes through plugMain at the default Plate_Memory, the shown
+// mask compared with the performer's coverage. Frames run at 10 per second, the rate of many
+// clips (the plate's rules follow the host clock, not the frame count); every
+// kScoreEvery-th scored frame is read back and scored.
 TEST_F(BackgroundMask, ScenesReachTheirTargetsWhereALumaKeyFails)
 {
     const double fps =
-        std::getenv("VORGLIMBO_BACKGROUND_FPS") ? std::atof(std::getenv("VORGLIMBO_BACKGROUND_FPS")) : 15.0;
+        std::getenv("VORGLIMBO_BACKGROUND_FPS") ? std::atof(std::getenv("VORGLIMBO_BACKGROUND_FPS")) : 10.0;
     constexpr int kScoreEvery = 3;
-    constexpr float kDefaultMemory = 60.0f;
-    constexpr float kShortMemory = 20.0f;
-    const std::string alreadyThere = bgscenes::AllScenes(kShortMemory)[5].name;
-    std::vector<bgscenes::Scene> scenes = bgscenes::AllScenes(kDefaultMemory);
-    scenes[5] = bgscenes::AllScenes(kShortMemory)[5];
+    const std::vector<bgscenes::Scene> scenes = bgscenes::AllScenes(fx::kPlateMemoryDefaultSeconds);
     bgscenes::SceneRenderer renderer(kFieldW, kFieldH);
     std::printf("%-50s %-12s %-11s %-11s\n", "scene", "target", "background", "luma key");
     const char* only = std::getenv("VORGLIMBO_BACKGROUND_SCENE"); // a part of a scene's name
@@ -219,8 +214,6 @@ TEST_F(BackgroundMask, ScenesReachTheirTargetsWhereALumaKeyFails)
         int scored = 0;
         std::optional<PluginInstance> lumaInstance;
         Start("Background");
-        const float memory = scene.name == alreadyThere ? kShortMemory : kDefaultMemory;
-        ASSERT_TRUE(instance->SetParameter("Plate_Memory", memory));
         const int frames = int(std::lround(scene.seconds * fps));
         for (int index = 0; index < frames; ++index) {
             const double t = index / fps;
@@ -250,13 +243,7 @@ TEST_F(BackgroundMask, ScenesReachTheirTargetsWhereALumaKeyFails)
                     scene.score == bgscenes::Score::IoU ? "IoU >= " : "flag <=", double(scene.target), background,
                     luma);
         std::fflush(stdout);
-        // Not met yet through plugMain (0.41 at a 20 s memory, where the CPU reference at
-        // its own field size reaches its target): the ghost of the performer learned while
-        // warming up heals too slowly here. Shown in the table, held to beating a luma key.
-        if (scene.name == alreadyThere)
-            EXPECT_GT(background, luma);
-        else
-            EXPECT_TRUE(Meets(scene, background)) << background << " against " << scene.target;
+        EXPECT_TRUE(Meets(scene, background)) << background << " against " << scene.target;
         EXPECT_FALSE(Meets(scene, luma)) << "a luma key reaches " << luma;
     }
 }

@@ -390,7 +390,9 @@ TEST(BackgroundReference, BoxFilterDropsSpecklesAndKeepsBodies)
 
 constexpr int kFieldWidth = 120;
 constexpr int kFieldHeight = 68;
-constexpr double kFps = 60.0;
+// The scenes run at two frame rates: the plate's rules follow the frame step, so both
+// must reach the targets (learning c / g once reached them at 60 and failed at 10).
+constexpr double kFrameRates[] = {10.0, 30.0};
 // The plug-in's own luma key at its default: luma above the key reads as the performer.
 constexpr float kLumaKey = 0.12f;
 
@@ -413,7 +415,7 @@ double FrameScore(const bgscenes::Scene& scene, const std::vector<uint8_t>& mask
     return either == 0 ? 1.0 : double(both) / double(either);
 }
 
-SceneResult RunScene(const bgscenes::Scene& scene, bgscenes::SceneRenderer& renderer)
+SceneResult RunScene(const bgscenes::Scene& scene, bgscenes::SceneRenderer& renderer, double fps)
 {
     const float memory = fx::kPlateMemoryDefaultSeconds;
     bgref::BackgroundReference model(kFieldWidth, kFieldHeight);
@@ -421,11 +423,11 @@ SceneResult RunScene(const bgscenes::Scene& scene, bgscenes::SceneRenderer& rend
     SceneResult result;
     result.worstFrame = scene.score == bgscenes::Score::IoU ? 1.0 : 0.0;
     int scored = 0;
-    const int frames = int(std::lround(scene.seconds * kFps));
+    const int frames = int(std::lround(scene.seconds * fps));
     for (int index = 0; index < frames; ++index) {
-        const bgscenes::SceneFrame frame = renderer.Frame(scene, index, kFps);
-        const std::vector<uint8_t>& mask = model.Process(frame.image, memory, float(1.0 / kFps), frame.capture);
-        if (double(index) / kFps < scene.scoreFrom)
+        const bgscenes::SceneFrame frame = renderer.Frame(scene, index, fps);
+        const std::vector<uint8_t>& mask = model.Process(frame.image, memory, float(1.0 / fps), frame.capture);
+        if (double(index) / fps < scene.scoreFrom)
             continue;
         for (size_t i = 0; i < luma.size(); ++i)
             luma[i] = bgref::Luma(frame.image.texels[i]) > kLumaKey ? 1 : 0;
@@ -449,16 +451,19 @@ bool Meets(const bgscenes::Scene& scene, double score)
 TEST(BackgroundScenes, ReachTheirTargetsWhereALumaKeyFails)
 {
     bgscenes::SceneRenderer renderer(kFieldWidth, kFieldHeight);
-    std::printf("%-50s %-10s %-11s %-11s %-11s\n", "scene", "target", "background", "worst frame", "luma key");
-    for (const bgscenes::Scene& scene : bgscenes::AllScenes(fx::kPlateMemoryDefaultSeconds)) {
-        SCOPED_TRACE(scene.name);
-        const SceneResult result = RunScene(scene, renderer);
-        const bool iou = scene.score == bgscenes::Score::IoU;
-        std::printf("%-50s %s %-7.2f %-11.3f %-11.3f %-11.3f\n", scene.name.c_str(),
-                    iou ? "IoU >=" : "flag <=", double(scene.target), result.background, result.worstFrame,
-                    result.lumaKey);
-        EXPECT_TRUE(Meets(scene, result.background)) << result.background << " against " << scene.target;
-        EXPECT_FALSE(Meets(scene, result.lumaKey)) << "a luma key reaches " << result.lumaKey;
+    std::printf("%-50s %-4s %-10s %-11s %-11s %-11s\n", "scene", "fps", "target", "background", "worst frame",
+                "luma key");
+    for (const double fps : kFrameRates) {
+        for (const bgscenes::Scene& scene : bgscenes::AllScenes(fx::kPlateMemoryDefaultSeconds)) {
+            SCOPED_TRACE(scene.name + " at " + std::to_string(int(fps)) + " fps");
+            const SceneResult result = RunScene(scene, renderer, fps);
+            const bool iou = scene.score == bgscenes::Score::IoU;
+            std::printf("%-50s %-4d %s %-7.2f %-11.3f %-11.3f %-11.3f\n", scene.name.c_str(), int(fps),
+                        iou ? "IoU >=" : "flag <=", double(scene.target), result.background, result.worstFrame,
+                        result.lumaKey);
+            EXPECT_TRUE(Meets(scene, result.background)) << result.background << " against " << scene.target;
+            EXPECT_FALSE(Meets(scene, result.lumaKey)) << "a luma key reaches " << result.lumaKey;
+        }
     }
 }
 

@@ -146,8 +146,7 @@ void BackgroundReference::Learn(const FieldImage& frame, const fx::PlateSteps& s
     for (size_t i = 0; i < plate.size(); ++i) {
         const bool full = mask[i] == 0 && fx::InFullRateBand(ratio[i]);
         const float stepSize = full ? steps.full : steps.slow;
-        const Rgb& c = frame.texels[i];
-        plate[i] = fx::StepPlate(plate[i], {c[0] / gain, c[1] / gain, c[2] / gain}, stepSize, dither);
+        plate[i] = fx::StepPlate(plate[i], frame.texels[i], stepSize, dither);
     }
 }
 

@@ -6,7 +6,7 @@
 //   2. classify  against g b: brightness ratio a and colour distortion, foreground beyond
 //                the band or the threshold (fx::ReadsAsForeground), then a box filter and
 //                a threshold against camera noise;
-//   3. learn     the 16-bit plate stepped towards c / g (fx::StepPlate), at
+//   3. learn     the 16-bit plate stepped towards c (fx::StepPlate), at
 //                the full rate only where the texel is background and a is in the full-rate
 //                band, at the slow rate elsewhere;
 //   4. guard     the plate relearns fast after most of the field read as foreground for a

@@ -227,8 +227,10 @@ TEST_F(BackgroundPassesTest, ShadowsAndHighlightsInsideTheBandAreBackground)
 
 TEST_F(BackgroundPassesTest, TheGainFollowsAnExposureStepAndNothingIsFlagged)
 {
+    // The frame of the step: the gain takes it whole (the plate then takes it in at the
+    // learning rates, and the gain returns towards 1).
     const std::vector<uint8_t> mask = RunAndCompare(
-        8, [](int i) { return i < 4 ? 1.0f : 0.8f; }, nullptr);
+        5, [](int i) { return i < 4 ? 1.0f : 0.8f; }, nullptr);
     EXPECT_NEAR(GpuGain(), 0.8f, 0.02f);
     EXPECT_EQ(Share(mask, 0, kWidth, 0, kHeight), 0.0f);
 }
