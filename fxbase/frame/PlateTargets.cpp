@@ -37,6 +37,7 @@ bool PlateTargets::Create(fx::Size newSize)
     Release();
     const int side = GainTargetSide(newSize);
     const bool created = plate.Create(newSize.width, newSize.height, GL_RGBA16) &&
+                         reading.Initialise(newSize.width, newSize.height, GL_RGBA32F) &&
                          matte.Initialise(newSize.width, newSize.height, GL_RGBA32F) &&
                          gain.Initialise(side, side, GL_RGBA32F) && guard.Create(1, 1, GL_RGBA32F);
     if (!created) {
@@ -60,6 +61,7 @@ void PlateTargets::Release()
 {
     size = fx::Size{};
     plate.Release();
+    reading.Release();
     matte.Release();
     gain.Release();
     guard.Release();

@@ -17,7 +17,7 @@ enum class BackgroundGainUniform { InputTexture, MaxUV, PlateTexture, MatteTextu
 inline constexpr auto kBackgroundGainUniforms =
     fx::UniformNames<BackgroundGainUniform>("inputTexture", "maxUV", "plateTexture", "matteTexture", "fieldSize");
 
-// Texture units of the background passes' samplers, the same in all four, set once after
+// Texture units of the background passes' samplers, the same in all five, set once after
 // linking.
 namespace backgroundunit {
 inline constexpr GLuint kInput = 0;
@@ -25,6 +25,7 @@ inline constexpr GLuint kPlate = 1;
 inline constexpr GLuint kMatte = 2;
 inline constexpr GLuint kGain = 3;
 inline constexpr GLuint kGuard = 4;
+inline constexpr GLuint kReading = 5;
 } // namespace backgroundunit
 inline constexpr std::array<fx::SamplerUnit, 3> kBackgroundGainSamplers = {
     fx::Sampler(BackgroundGainUniform::InputTexture, backgroundunit::kInput),

@@ -4,6 +4,7 @@
 #include "fxbase/passes/BackgroundGainPass.h"
 #include "fxbase/passes/BackgroundGuardPass.h"
 #include "fxbase/passes/BackgroundLearnPass.h"
+#include "fxbase/passes/BackgroundReadPass.h"
 
 namespace fx {
 
@@ -39,12 +40,17 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     guard.dt = in.dt;
     RunBackgroundGuardPass(guard, programs.guard, quad, targets.guard);
 
+    BackgroundReadInputs read;
+    read.inputTexture = in.inputTexture;
+    read.maxUV = in.maxUV;
+    read.plate = gain.plate;
+    read.gain = guard.gain;
+    read.gainLevel = guard.gainLevel;
+    read.field = field;
+    RunBackgroundReadPass(read, programs.read, quad, targets.reading);
+
     BackgroundClassifyInputs classify;
-    classify.inputTexture = in.inputTexture;
-    classify.maxUV = in.maxUV;
-    classify.plate = gain.plate;
-    classify.gain = guard.gain;
-    classify.gainLevel = guard.gainLevel;
+    classify.reading = targets.reading.GetTextureID();
     classify.field = field;
     RunBackgroundClassifyPass(classify, programs.classify, quad, targets.matte);
 

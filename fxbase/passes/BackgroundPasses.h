@@ -1,6 +1,6 @@
 // The passes of the "Background" mask source in their order, at field size: gain (and its
-// mipmap chain), guard (one texel), classify, learn. On the frame that makes or captures the plate only the
-// learn pass runs, taking the frame as the plate, and the matte starts empty.
+// mipmap chain), guard (one texel), read, classify (the box filter), learn. On the frame that makes or captures the
+// plate only the learn pass runs, taking the frame as the plate, and the matte starts empty.
 #pragma once
 
 #include "fxbase/frame/BackgroundRules.h"
@@ -17,6 +17,7 @@ namespace fx {
 struct BackgroundPrograms {
     const fx::PassProgram& gain;
     const fx::PassProgram& guard;
+    const fx::PassProgram& read;
     const fx::PassProgram& classify;
     const fx::PassProgram& learn;
 };

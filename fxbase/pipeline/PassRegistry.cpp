@@ -5,6 +5,7 @@
 #include "debris/DebrisRenderPass.h"
 #include "debris/DebrisSimulationPass.h"
 #include "fxbase/passes/BackgroundClassifyPass.h"
+#include "fxbase/passes/BackgroundReadPass.h"
 #include "fxbase/passes/BackgroundConstants.h"
 #include "fxbase/passes/BackgroundGainPass.h"
 #include "fxbase/passes/BackgroundGuardPass.h"
@@ -141,6 +142,14 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
           fxbase_passes_glsl::BackgroundGuardPass,
           kBackgroundGuardUniforms,
           kBackgroundGuardSamplers},
+         Always},
+        {P::BackgroundRead,
+         {"background read",
+          VertexStage::Pass,
+          {luma, picture, background},
+          fxbase_passes_glsl::BackgroundReadPass,
+          kBackgroundReadUniforms,
+          kBackgroundReadSamplers},
          Always},
         {P::BackgroundClassify,
          {"background classify",

@@ -42,6 +42,7 @@ enum class FrameworkProgram : int {
     Copy,
     BackgroundGain,
     BackgroundGuard,
+    BackgroundRead,
     BackgroundClassify,
     BackgroundLearn,
     Count

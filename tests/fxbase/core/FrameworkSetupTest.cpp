@@ -225,14 +225,15 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
                                                            P::Copy,
                                                            P::BackgroundGain,
                                                            P::BackgroundGuard,
+                                                           P::BackgroundRead,
                                                            P::BackgroundClassify,
                                                            P::BackgroundLearn}));
 
-    // As in the plug-in's own effect: twenty-five programs, nine of them the debris render
+    // As in the plug-in's own effect: twenty-six programs, nine of them the debris render
     // variants.
     FXConfig withMotion;
     withMotion.motionFieldEnabled = true;
-    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 25u);
+    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 26u);
     EXPECT_EQ(ProgramsToCompile(withMotion)[2], P::Motion);
 
     FXConfig everything = withMotion;

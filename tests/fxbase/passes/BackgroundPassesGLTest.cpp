@@ -83,6 +83,7 @@ protected:
         ASSERT_TRUE(quad.Initialise());
         ASSERT_TRUE(gain.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundGain).text));
         ASSERT_TRUE(guard.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundGuard).text));
+        ASSERT_TRUE(read.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundRead).text));
         ASSERT_TRUE(classify.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundClassify).text));
         ASSERT_TRUE(learn.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundLearn).text));
         ASSERT_EQ(targets.Ensure({kWidth, kHeight}), Ensured::Made);
@@ -93,6 +94,7 @@ protected:
         targets.Release();
         gain.Release();
         guard.Release();
+        read.Release();
         classify.Release();
         learn.Release();
         quad.Release();
@@ -110,7 +112,7 @@ protected:
         in.maxUV = {1.0f, 1.0f};
         in.frame = AdvancePlate(schedule, kMemory, kDt, capture);
         in.dt = kDt;
-        RunBackgroundPasses(in, {gain, guard, classify, learn}, quad, targets);
+        RunBackgroundPasses(in, {gain, guard, read, classify, learn}, quad, targets);
     }
 
     // The software renderer, with several framebuffers' clears and draws still queued,
@@ -180,7 +182,7 @@ protected:
     }
 
     ffglex::FFGLScreenQuad quad;
-    fx::PassProgram gain, guard, classify, learn;
+    fx::PassProgram gain, guard, read, classify, learn;
     PlateTargets targets;
     ffglhost::Texture2D input;
     PlateSchedule schedule;
