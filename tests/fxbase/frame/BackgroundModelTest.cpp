@@ -1,7 +1,7 @@
 // The "Background" mask source on the CPU: its per-frame rules as tables, the reference of
 // its passes on small fields, and whole scenes with exact ground truth run through the
-// reference at 60 frames a second, each against its target, beside a plain luma key that
-// fails them.
+// reference at 10 and 30 frames a second, each against its target, beside a plain luma key
+// that fails them; and without each part of the design, the scenes that need it failing.
 #include "BackgroundReference.h"
 #include "BackgroundScenes.h"
 
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -415,10 +416,11 @@ double FrameScore(const bgscenes::Scene& scene, const std::vector<uint8_t>& mask
     return either == 0 ? 1.0 : double(both) / double(either);
 }
 
-SceneResult RunScene(const bgscenes::Scene& scene, bgscenes::SceneRenderer& renderer, double fps)
+SceneResult RunScene(const bgscenes::Scene& scene, bgscenes::SceneRenderer& renderer, double fps,
+                     bgref::Parts parts = {})
 {
     const float memory = fx::kPlateMemoryDefaultSeconds;
-    bgref::BackgroundReference model(kFieldWidth, kFieldHeight);
+    bgref::BackgroundReference model(kFieldWidth, kFieldHeight, parts);
     std::vector<uint8_t> luma(size_t(kFieldWidth) * kFieldHeight);
     SceneResult result;
     result.worstFrame = scene.score == bgscenes::Score::IoU ? 1.0 : 0.0;
@@ -464,6 +466,45 @@ TEST(BackgroundScenes, ReachTheirTargetsWhereALumaKeyFails)
             EXPECT_TRUE(Meets(scene, result.background)) << result.background << " against " << scene.target;
             EXPECT_FALSE(Meets(scene, result.lumaKey)) << "a luma key reaches " << result.lumaKey;
         }
+    }
+}
+
+// Each part of the design taken out of the reference in turn: the scenes that need it fail
+// their targets, where with every part on they reach them (above). One frame rate is enough
+// here. The warm-up is not in the table, since no scene fails without it: it heals the ghost
+// of a performer there when learning starts sooner, but that scene is scored once the plate
+// memory has passed, and by then the slow rate has healed it either way.
+TEST(BackgroundScenes, FailWithoutThePartsTheyNeed)
+{
+    constexpr double kFps = 10.0;
+    const struct {
+        const char* removed;
+        bool bgref::Parts::*part;
+        const char* scene;
+    } cases[] = {
+        {"gain", &bgref::Parts::gain, "exposure drops 20 % in one frame"},
+        {"shadow band", &bgref::Parts::shadowBand, "a soft cast shadow on the floor"},
+        {"box filter", &bgref::Parts::boxFilter, "walks in after 2 s of empty stage"},
+        {"slow learning", &bgref::Parts::slowLearning, "then stands still 10 s"},
+        {"slow learning", &bgref::Parts::slowLearning, "a soft cast shadow on the floor"},
+        {"guard", &bgref::Parts::guard, "a cut to another background"},
+        {"capture", &bgref::Parts::capture, "Capture_Plate on an empty stage, then the walk"},
+    };
+    const std::vector<bgscenes::Scene> scenes = bgscenes::AllScenes(fx::kPlateMemoryDefaultSeconds);
+    bgscenes::SceneRenderer renderer(kFieldWidth, kFieldHeight);
+    std::printf("%-14s %-50s %-10s %-11s %-11s\n", "removed", "scene", "target", "background", "worst frame");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " without the " + c.removed);
+        const auto scene =
+            std::find_if(scenes.begin(), scenes.end(), [&](const bgscenes::Scene& s) { return s.name == c.scene; });
+        ASSERT_NE(scene, scenes.end());
+        bgref::Parts parts;
+        parts.*c.part = false;
+        const SceneResult result = RunScene(*scene, renderer, kFps, parts);
+        const bool iou = scene->score == bgscenes::Score::IoU;
+        std::printf("%-14s %-50s %s %-7.2f %-11.3f %-11.3f\n", c.removed, c.scene,
+                    iou ? "IoU >=" : "flag <=", double(scene->target), result.background, result.worstFrame);
+        EXPECT_FALSE(Meets(*scene, result.background)) << result.background << " against " << scene->target;
     }
 }
 

@@ -38,9 +38,9 @@ TexelReading ReadTexel(const Rgb& colour, const Rgb& plate, float gain)
     return reading;
 }
 
-BackgroundReference::BackgroundReference(int width_, int height_)
-    : width(width_), height(height_), plate(size_t(width_) * height_), ratio(plate.size(), 1.0f), raw(plate.size(), 0),
-      mask(plate.size(), 0)
+BackgroundReference::BackgroundReference(int width_, int height_, Parts parts_)
+    : width(width_), height(height_), parts(parts_), plate(size_t(width_) * height_), ratio(plate.size(), 1.0f),
+      raw(plate.size(), 0), mask(plate.size(), 0)
 {
 }
 
@@ -67,7 +67,7 @@ float BackgroundReference::ForegroundShare() const
 const std::vector<uint8_t>& BackgroundReference::Process(const FieldImage& frame, float plateMemorySeconds, float dt,
                                                          bool capture)
 {
-    const fx::PlateFrame step = fx::AdvancePlate(schedule, plateMemorySeconds, dt, capture);
+    const fx::PlateFrame step = fx::AdvancePlate(schedule, plateMemorySeconds, dt, capture && parts.capture);
     if (step.make || step.capture) {
         MakePlate(frame);
         guard = {};
@@ -77,11 +77,16 @@ const std::vector<uint8_t>& BackgroundReference::Process(const FieldImage& frame
         return mask;
     }
     // Both read last frame's mask: its background weights the gain, its share feeds the guard.
-    guard = fx::AdvanceGuard(guard, ForegroundShare(), dt);
+    if (parts.guard)
+        guard = fx::AdvanceGuard(guard, ForegroundShare(), dt);
     ComputeGain(frame);
     Classify(frame);
-    BoxFilter();
-    Learn(frame, fx::Relearning(guard) ? step.relearn : step.steps, step.dither);
+    if (parts.boxFilter)
+        BoxFilter();
+    else
+        mask = raw;
+    const fx::PlateSteps steps = parts.warmUp ? step.steps : fx::PlateLearnSteps(plateMemorySeconds, dt, false);
+    Learn(frame, fx::Relearning(guard) ? step.relearn : steps, step.dither);
     return mask;
 }
 
@@ -103,7 +108,7 @@ void BackgroundReference::ComputeGain(const FieldImage& frame)
             weight * Luma({fx::PlateChannelValue(p[0]), fx::PlateChannelValue(p[1]), fx::PlateChannelValue(p[2])});
     }
     const double texels = double(plate.size());
-    gain = fx::ExposureGain(float(frameLuma / texels), float(plateLuma / texels));
+    gain = parts.gain ? fx::ExposureGain(float(frameLuma / texels), float(plateLuma / texels)) : 1.0f;
 }
 
 void BackgroundReference::Classify(const FieldImage& frame)
@@ -113,7 +118,8 @@ void BackgroundReference::Classify(const FieldImage& frame)
             const size_t i = size_t(y) * width + x;
             const TexelReading reading = ReadTexel(frame.texels[i], PlateAt(x, y), gain);
             ratio[i] = reading.ratio;
-            raw[i] = reading.foreground ? 1 : 0;
+            const bool shadowOrHighlight = !parts.shadowBand && !fx::InFullRateBand(reading.ratio);
+            raw[i] = reading.foreground || shadowOrHighlight ? 1 : 0;
         }
     }
 }
@@ -144,7 +150,7 @@ void BackgroundReference::BoxFilter()
 void BackgroundReference::Learn(const FieldImage& frame, const fx::PlateSteps& steps, float dither)
 {
     for (size_t i = 0; i < plate.size(); ++i) {
-        const bool full = mask[i] == 0 && fx::InFullRateBand(ratio[i]);
+        const bool full = !parts.slowLearning || (mask[i] == 0 && fx::InFullRateBand(ratio[i]));
         const float stepSize = full ? steps.full : steps.slow;
         plate[i] = fx::StepPlate(plate[i], frame.texels[i], stepSize, dither);
     }

@@ -46,9 +46,21 @@ struct TexelReading {
 };
 TexelReading ReadTexel(const Rgb& colour, const Rgb& plate, float gain);
 
+// The parts of the design, each of which a scene needs: a test takes one out to show that
+// scene fail without it. All on is the passes.
+struct Parts {
+    bool gain = true;         // off: g = 1
+    bool shadowBand = true;   // off: background only inside the full-rate band, so a shadow is foreground
+    bool boxFilter = true;    // off: the raw reading is the mask
+    bool slowLearning = true; // off: the full step everywhere
+    bool guard = true;        // off: the guard never relearns
+    bool warmUp = true;       // off: the memory's own steps from the first frame
+    bool capture = true;      // off: Capture_Plate is ignored
+};
+
 class BackgroundReference {
 public:
-    BackgroundReference(int width, int height);
+    BackgroundReference(int width, int height, Parts parts = {});
 
     // One frame: makes the plate on the first frame (and after Reset), captures it when
     // `capture`, else reads and learns. Returns the mask, 1 foreground, 0 background.
@@ -71,6 +83,7 @@ private:
 
     int width;
     int height;
+    Parts parts;
     fx::PlateSchedule schedule;
     fx::GuardState guard;
     float gain = 1.0f;
