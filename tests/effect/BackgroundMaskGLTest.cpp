@@ -193,6 +193,58 @@ TEST_F(BackgroundMask, ShowMaskDrawsTheMaskOfEachSource)
     }
 }
 
+// Show_Mask hides the whole effect, debris too, and the effect draws again once it is off.
+// A moving ellipse (the host performer) with busy sparks: while the mask is shown every
+// frame is white premultiplied by it; afterwards the effect's outline and marks reach
+// beyond the performer again.
+TEST_F(BackgroundMask, ShowMaskHidesDebrisAndTheEffectReturnsAfterIt)
+{
+    Start("Alpha (VorAlpha)");
+    ASSERT_TRUE(instance->SetParameter("Material", "Sparks"));
+    ASSERT_TRUE(instance->SetParameter("Debris", 1.0f));
+    constexpr double kFps = 24.0;
+    int frame = 0;
+    auto next = [&](std::vector<uint8_t>* alpha) {
+        // Across the frame and back, fast enough to tear debris off the silhouette.
+        const double centre = 0.3 + 0.4 * std::fabs(std::sin(frame / 6.0));
+        const std::vector<uint8_t> bytes = testsupport::PerformerPicture(kW, kH, centre);
+        Texture2D picture = Texture2D::Create(kW, kH, PixelFormat::RGBA8);
+        picture.UploadPicture(kW, kH, bytes.data());
+        if (alpha) {
+            alpha->resize(size_t(kW) * kH);
+            for (size_t i = 0; i < alpha->size(); ++i)
+                (*alpha)[i] = bytes[4 * i + 3] > 127 ? 1 : 0;
+        }
+        const testsupport::Frame f = Draw(picture, frame / kFps);
+        ++frame;
+        return f;
+    };
+    // Debris on screen first, then the mask over it.
+    ASSERT_TRUE(instance->SetParameter("Show_Mask", 0.0f));
+    for (int i = 0; i < 24; ++i)
+        next(nullptr);
+    ASSERT_TRUE(instance->SetParameter("Show_Mask", 1.0f));
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE("shown mask, frame " + std::to_string(i));
+        std::vector<uint8_t> alpha;
+        const testsupport::Frame f = next(&alpha);
+        ExpectWhitePremultiplied(f);
+        EXPECT_GE(Score(bgscenes::Score::IoU, ShownMask(f), alpha), 0.97);
+    }
+    ASSERT_TRUE(instance->SetParameter("Show_Mask", 0.0f));
+    int beyond = 0;
+    for (int i = 0; i < 6; ++i) {
+        std::vector<uint8_t> alpha;
+        const testsupport::Frame f = next(&alpha);
+        const std::vector<uint8_t> shown = ShownMask(f);
+        beyond = 0;
+        for (size_t p = 0; p < shown.size(); ++p)
+            beyond += shown[p] && !alpha[p];
+    }
+    // The outline alone is a ring of some hundred pixels around the ellipse at this size.
+    EXPECT_GT(beyond, 100);
+}
+
 // The scenes of BackgroundScenes through plugMain at the default Plate_Memory, the shown
 // mask compared with the performer's coverage. Frames run at 10 per second, the rate of many
 // clips (the plate's rules follow the host clock, not the frame count); every
