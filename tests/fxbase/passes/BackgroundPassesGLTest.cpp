@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -380,6 +381,134 @@ TEST_F(BackgroundPassesTest, MemoryTimeDoesNotDependOnTheFrameRate)
     ASSERT_EQ(memoryTimes.size(), 3u);
     const auto [fastest, slowest] = std::minmax_element(memoryTimes.begin(), memoryTimes.end());
     EXPECT_LE(*slowest - *fastest, 0.01 * kMemory);
+}
+
+// The slowest learning there is, the longest memory short of the lock at 240 fps, steps a
+// plate channel by less than a unit a frame where it learns slowly, and the plate is 16-bit:
+// the dither must make those steps add up on the GPU as fx::StepPlate says, so that small
+// steady differences are taken in, each channel the right way, to its target and no further.
+// Probes that show the plate plus a few units or about one unit, steady, learn slowly inside
+// a foreground block (their 3 x 3 box reads foreground) or at the full rate on the open
+// stage; the block's own texels take in a colour far from the plate, a step of 0.91 unit a
+// frame.
+TEST_F(BackgroundPassesTest, SixteenBitStepsAreNeverLost)
+{
+    constexpr float kLongest = kPlateMemoryMaxSeconds - 1.0f;
+    constexpr float kDt240 = 1.0f / 240.0f;
+    const PlateSteps steps = PlateLearnSteps(kLongest, kDt240, false);
+    ASSERT_LT(steps.slow * kPlateUnits, 1.0f);
+    constexpr int kChangeAt = 2; // after the capture of the empty stage at frame 1
+    constexpr int kFrames = 1200;
+    // The plate the probes are captured on, in whole units.
+    const PlateColour probePlate{30000, 20000, 15000};
+    // The block: rows 2..4, from x = 1 to 21; its probes sit in row 3, each between two
+    // block texels, the open stage's probes in row 11.
+    const bgref::Rgb costume{0.15f, 0.55f, 0.75f};
+    const auto inBlock = [](int x, int y) { return y >= 2 && y <= 4 && x >= 1 && x <= 21; };
+    const struct {
+        const char* what;
+        bool slow;
+        std::array<float, 3> difference; // units, frame minus plate
+    } cases[] = {
+        {"a few units, slowly", true, {4.0f, -3.0f, 2.0f}},
+        {"about one unit, slowly", true, {1.0f, -0.6f, 0.4f}},
+        {"one unit in one channel, slowly", true, {0.0f, 1.0f, 0.0f}},
+        {"a few units, at the full rate", false, {4.0f, -3.0f, 2.0f}},
+        {"about one unit, at the full rate", false, {1.0f, -0.6f, 0.4f}},
+    };
+    struct Probe {
+        int x, y;
+        std::array<float, 3> target;
+        PlateColour expected;
+    };
+    std::vector<Probe> probes;
+    int slowX = 2, fullX = 2;
+    for (const auto& c : cases) {
+        int& x = c.slow ? slowX : fullX;
+        Probe probe{x, c.slow ? 3 : 11, {}, probePlate};
+        for (size_t ch = 0; ch < 3; ++ch)
+            probe.target[ch] = (float(probePlate[ch]) + c.difference[ch]) / kPlateUnits;
+        probes.push_back(probe);
+        x += 3;
+    }
+    ASSERT_LE(slowX, 21);
+    const Patch scene = [&](int x, int y, int index, bgref::Rgb& c) {
+        for (const Probe& probe : probes) {
+            if (x == probe.x && y == probe.y) {
+                for (size_t ch = 0; ch < 3; ++ch)
+                    c[ch] = index < kChangeAt ? PlateChannelValue(probePlate[ch]) : probe.target[ch];
+                return true;
+            }
+        }
+        if (index < kChangeAt || !inBlock(x, y))
+            return false;
+        c = costume;
+        return true;
+    };
+
+    for (int i = 0; i < kChangeAt; ++i)
+        RunGpu(Frame(i, 1.0f, scene), i == kChangeAt - 1, kLongest, kDt240);
+    const std::vector<float> captured = Read(targets.plate.Current());
+    for (const Probe& probe : probes)
+        ASSERT_EQ(UnitsAt(captured, probe.x, probe.y), probePlate);
+    // A block texel away from the probes: its colour is far from the plate.
+    constexpr int kFarX = 20, kFarY = 2;
+    PlateColour far = UnitsAt(captured, kFarX, kFarY);
+    const PlateColour farStart = far;
+
+    for (int n = 1; n <= kFrames; ++n) {
+        const PlateFrame frame = RunGpu(Frame(kChangeAt + n - 1, 1.0f, scene), false, kLongest, kDt240);
+        for (size_t p = 0; p < probes.size(); ++p)
+            probes[p].expected = StepPlate(probes[p].expected, probes[p].target,
+                                           cases[p].slow ? frame.steps.slow : frame.steps.full, frame.dither);
+        far = StepPlate(far, costume, frame.steps.slow, frame.dither);
+        if (n > 8 && n != kFrames)
+            continue;
+        // Frame by frame while the probes take in their differences, then at the end. The
+        // GPU's float may land a step on the other side of a whole unit: one unit off.
+        SCOPED_TRACE(::testing::Message() << "after " << n << " frames");
+        const std::vector<float> plate = Read(targets.plate.Current());
+        const std::vector<float> matte = Read(targets.matte);
+        for (size_t p = 0; p < probes.size(); ++p) {
+            SCOPED_TRACE(cases[p].what);
+            EXPECT_EQ(matte[4 * (size_t(probes[p].y) * kWidth + probes[p].x)] > 0.5f, cases[p].slow);
+            const PlateColour gpu = UnitsAt(plate, probes[p].x, probes[p].y);
+            for (size_t ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(gpu[ch], probes[p].expected[ch], 1.0f) << "channel " << ch;
+        }
+        const PlateColour gpuFar = UnitsAt(plate, kFarX, kFarY);
+        for (size_t ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(gpuFar[ch], far[ch], 1.0f) << "far colour, channel " << ch;
+    }
+
+    // In the end every probe holds its target as closely as 16 bits can: moved by the
+    // difference rounded, the right way.
+    const std::vector<float> plate = Read(targets.plate.Current());
+    for (size_t p = 0; p < probes.size(); ++p) {
+        SCOPED_TRACE(cases[p].what);
+        const PlateColour gpu = UnitsAt(plate, probes[p].x, probes[p].y);
+        for (size_t ch = 0; ch < 3; ++ch)
+            EXPECT_EQ(int(gpu[ch]) - int(probePlate[ch]), int(std::lround(cases[p].difference[ch])))
+                << "channel " << ch;
+    }
+    // The far colour: its leading channel moved by the slow step a frame, on average.
+    const PlateColour gpuFar = UnitsAt(plate, kFarX, kFarY);
+    size_t leading = 0;
+    float leadingDistance = 0.0f;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const float distance = std::fabs(costume[ch] - PlateChannelValue(farStart[ch]));
+        if (distance > leadingDistance) {
+            leading = ch;
+            leadingDistance = distance;
+        }
+    }
+    const float moved = float(int(gpuFar[leading]) - int(farStart[leading]));
+    const float towards = costume[leading] > PlateChannelValue(farStart[leading]) ? 1.0f : -1.0f;
+    const float expected = steps.slow * kPlateUnits * kFrames;
+    std::printf("slowest step %.4f unit a frame: the far colour's leading channel moved %.0f units in %d frames "
+                "(%.1f expected)\n",
+                steps.slow * kPlateUnits, moved, kFrames, towards * expected);
+    EXPECT_NEAR(moved * towards, expected, 0.005f * expected);
 }
 
 } // namespace
