@@ -18,9 +18,13 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,8 +104,18 @@ protected:
         quad.Release();
     }
 
+    // A new plate: the next frame makes it again.
+    void Restart()
+    {
+        targets.Release();
+        ASSERT_EQ(targets.Ensure({kWidth, kHeight}), Ensured::Made);
+        schedule.Reset();
+        reference.Reset();
+    }
+
     // One frame through the GPU passes, with the plate's rules advanced as Render does.
-    void RunGpu(const bgref::FieldImage& frame, bool capture)
+    // Returns what the rules gave the frame (its steps and dither).
+    PlateFrame RunGpu(const bgref::FieldImage& frame, bool capture, float memory = kMemory, float dt = kDt)
     {
         std::vector<float> rgba;
         for (const auto& c : frame.texels)
@@ -110,9 +124,10 @@ protected:
         BackgroundFrameInputs in;
         in.inputTexture = input.Id();
         in.maxUV = {1.0f, 1.0f};
-        in.frame = AdvancePlate(schedule, kMemory, kDt, capture);
-        in.dt = kDt;
+        in.frame = AdvancePlate(schedule, memory, dt, capture);
+        in.dt = dt;
         RunBackgroundPasses(in, {gain, guard, read, classify, learn}, quad, targets);
+        return in.frame;
     }
 
     // The software renderer, with several framebuffers' clears and draws still queued,
@@ -172,6 +187,14 @@ protected:
         return mask;
     }
 
+    // A texel of a read-back plate in 16-bit units.
+    static PlateColour UnitsAt(const std::vector<float>& plate, int x, int y)
+    {
+        const size_t t = size_t(y) * kWidth + x;
+        return {PlateChannelFromValue(plate[4 * t]), PlateChannelFromValue(plate[4 * t + 1]),
+                PlateChannelFromValue(plate[4 * t + 2])};
+    }
+
     float Share(const std::vector<uint8_t>& mask, int x0, int x1, int y0, int y1) const
     {
         int on = 0;
@@ -218,10 +241,9 @@ TEST_F(BackgroundPassesTest, ShadowsAndHighlightsInsideTheBandAreBackground)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        targets.Release();
-        ASSERT_EQ(targets.Ensure({kWidth, kHeight}), Ensured::Made);
-        schedule.Reset();
-        reference.Reset();
+        Restart();
+        if (HasFatalFailure())
+            return;
         const std::vector<uint8_t> mask = RunAndCompare(6, kSteady, Scaled(c.ratio));
         EXPECT_EQ(Share(mask, 9, 15, 5, 11), c.foreground ? 1.0f : 0.0f);
     }
@@ -276,6 +298,217 @@ TEST_F(BackgroundPassesTest, CaptureTakesTheFrameAsThePlate)
     };
     const std::vector<uint8_t> mask = RunAndCompare(9, kSteady, early, 6);
     EXPECT_EQ(Share(mask, 0, kWidth, 0, kHeight), 0.0f);
+}
+
+// Plate_Memory on the GPU, as the CPU model measures it: a full-scale change where the
+// plate learns slowly is taken in within the memory, at any frame rate. A performer in red
+// stands still from frame 2 on a stage mark with no red: red changes from 0 to 1 and the
+// block reads as foreground, learned at the slow rate, until the plate is so close to the
+// red that the block reads as background (about 94 % of the way here) and the full rate
+// takes in the rest. So the memory is measured as the time the plate takes to take in a
+// share of the change short of that; the whole change must still be in within the memory.
+TEST_F(BackgroundPassesTest, MemoryTimeDoesNotDependOnTheFrameRate)
+{
+    constexpr int kChangeAt = 2; // after the capture of the empty stage at frame 1
+    constexpr float kShare = 0.75f;
+    // The block's inside, whose 3 x 3 box is all block: its edges are shaped by the filter.
+    constexpr int kX0 = 8, kX1 = 16, kY0 = 4, kY1 = 12;
+    const bgref::Rgb mark{0.0f, 0.6f, 0.5f};
+    const bgref::Rgb costume{1.0f, 0.2f, 0.15f};
+    const Patch performer = [&](int x, int y, int index, bgref::Rgb& c) {
+        if (x < kX0 || x >= kX1 || y < kY0 || y >= kY1)
+            return false;
+        c = index < kChangeAt ? mark : costume;
+        return true;
+    };
+    std::vector<double> memoryTimes;
+    for (double fps : {60.0, 144.0, 240.0}) {
+        SCOPED_TRACE(::testing::Message() << fps << " fps");
+        Restart();
+        if (HasFatalFailure())
+            return;
+        const float dt = float(1.0 / fps);
+        for (int i = 0; i < kChangeAt; ++i)
+            RunGpu(Frame(i, 1.0f, performer), i == kChangeAt - 1, kMemory, dt);
+        // Read back every tenth of a second of the change: the share of red taken in by the
+        // texel that has taken in least, interpolated between read-backs (the slow step is
+        // the same every frame, give or take the dither's unit).
+        std::optional<double> shareSeconds;
+        std::optional<double> wholeSeconds;
+        double lastSeconds = 0.0;
+        float lastTakenIn = 0.0f;
+        int readTenths = 0;
+        for (int n = 1; !wholeSeconds && n <= int(1.2 * kMemory * fps); ++n) {
+            RunGpu(Frame(kChangeAt + n - 1, 1.0f, performer), false, kMemory, dt);
+            const double seconds = n / fps; // after n steps
+            const int tenths = int(seconds * 10.0 + 1e-6);
+            if (tenths == readTenths)
+                continue;
+            readTenths = tenths;
+            const std::vector<float> plate = Read(targets.plate.Current());
+            const std::vector<float> matte = Read(targets.matte);
+            uint16_t leastRed = 65535;
+            int background = 0;
+            for (int y = kY0 + 1; y < kY1 - 1; ++y) {
+                for (int x = kX0 + 1; x < kX1 - 1; ++x) {
+                    leastRed = std::min(leastRed, UnitsAt(plate, x, y)[0]);
+                    background += matte[4 * (size_t(y) * kWidth + x)] < 0.5f;
+                }
+            }
+            const float takenIn = float(leastRed) / kPlateUnits;
+            if (!shareSeconds) {
+                // Foreground all the way to the share: the slow rate is what is measured.
+                EXPECT_EQ(background, 0) << "at " << seconds << " s";
+                if (takenIn >= kShare)
+                    shareSeconds =
+                        lastSeconds + (kShare - lastTakenIn) / (takenIn - lastTakenIn) * (seconds - lastSeconds);
+            }
+            if (leastRed == 65535)
+                wholeSeconds = seconds;
+            lastSeconds = seconds;
+            lastTakenIn = takenIn;
+        }
+        ASSERT_TRUE(shareSeconds.has_value());
+        ASSERT_TRUE(wholeSeconds.has_value());
+        const double memoryTime = *shareSeconds / kShare;
+        std::printf("%5.0f fps: %.0f %% of the change in %.3f s, a full-scale change in %.3f s at the slow rate "
+                    "(Plate_Memory %.1f s); all of it within %.1f s\n",
+                    fps, 100.0 * kShare, *shareSeconds, memoryTime, kMemory, *wholeSeconds);
+        EXPECT_NEAR(memoryTime, kMemory, 0.05 * kMemory);
+        EXPECT_LE(*wholeSeconds, 1.05 * kMemory);
+        memoryTimes.push_back(memoryTime);
+    }
+    ASSERT_EQ(memoryTimes.size(), 3u);
+    const auto [fastest, slowest] = std::minmax_element(memoryTimes.begin(), memoryTimes.end());
+    EXPECT_LE(*slowest - *fastest, 0.01 * kMemory);
+}
+
+// The slowest learning there is, the longest memory short of the lock at 240 fps, steps a
+// plate channel by less than a unit a frame where it learns slowly, and the plate is 16-bit:
+// the dither must make those steps add up on the GPU as fx::StepPlate says, so that small
+// steady differences are taken in, each channel the right way, to its target and no further.
+// Probes that show the plate plus a few units or about one unit, steady, learn slowly inside
+// a foreground block (their 3 x 3 box reads foreground) or at the full rate on the open
+// stage; the block's own texels take in a colour far from the plate, a step of 0.91 unit a
+// frame.
+TEST_F(BackgroundPassesTest, SixteenBitStepsAreNeverLost)
+{
+    constexpr float kLongest = kPlateMemoryMaxSeconds - 1.0f;
+    constexpr float kDt240 = 1.0f / 240.0f;
+    const PlateSteps steps = PlateLearnSteps(kLongest, kDt240, false);
+    ASSERT_LT(steps.slow * kPlateUnits, 1.0f);
+    constexpr int kChangeAt = 2; // after the capture of the empty stage at frame 1
+    constexpr int kFrames = 1200;
+    // The plate the probes are captured on, in whole units.
+    const PlateColour probePlate{30000, 20000, 15000};
+    // The block: rows 2..4, from x = 1 to 21; its probes sit in row 3, each between two
+    // block texels, the open stage's probes in row 11.
+    const bgref::Rgb costume{0.15f, 0.55f, 0.75f};
+    const auto inBlock = [](int x, int y) { return y >= 2 && y <= 4 && x >= 1 && x <= 21; };
+    const struct {
+        const char* what;
+        bool slow;
+        std::array<float, 3> difference; // units, frame minus plate
+    } cases[] = {
+        {"a few units, slowly", true, {4.0f, -3.0f, 2.0f}},
+        {"about one unit, slowly", true, {1.0f, -0.6f, 0.4f}},
+        {"one unit in one channel, slowly", true, {0.0f, 1.0f, 0.0f}},
+        {"a few units, at the full rate", false, {4.0f, -3.0f, 2.0f}},
+        {"about one unit, at the full rate", false, {1.0f, -0.6f, 0.4f}},
+    };
+    struct Probe {
+        int x, y;
+        std::array<float, 3> target;
+        PlateColour expected;
+    };
+    std::vector<Probe> probes;
+    int slowX = 2, fullX = 2;
+    for (const auto& c : cases) {
+        int& x = c.slow ? slowX : fullX;
+        Probe probe{x, c.slow ? 3 : 11, {}, probePlate};
+        for (size_t ch = 0; ch < 3; ++ch)
+            probe.target[ch] = (float(probePlate[ch]) + c.difference[ch]) / kPlateUnits;
+        probes.push_back(probe);
+        x += 3;
+    }
+    ASSERT_LE(slowX, 21);
+    const Patch scene = [&](int x, int y, int index, bgref::Rgb& c) {
+        for (const Probe& probe : probes) {
+            if (x == probe.x && y == probe.y) {
+                for (size_t ch = 0; ch < 3; ++ch)
+                    c[ch] = index < kChangeAt ? PlateChannelValue(probePlate[ch]) : probe.target[ch];
+                return true;
+            }
+        }
+        if (index < kChangeAt || !inBlock(x, y))
+            return false;
+        c = costume;
+        return true;
+    };
+
+    for (int i = 0; i < kChangeAt; ++i)
+        RunGpu(Frame(i, 1.0f, scene), i == kChangeAt - 1, kLongest, kDt240);
+    const std::vector<float> captured = Read(targets.plate.Current());
+    for (const Probe& probe : probes)
+        ASSERT_EQ(UnitsAt(captured, probe.x, probe.y), probePlate);
+    // A block texel away from the probes: its colour is far from the plate.
+    constexpr int kFarX = 20, kFarY = 2;
+    PlateColour far = UnitsAt(captured, kFarX, kFarY);
+    const PlateColour farStart = far;
+
+    for (int n = 1; n <= kFrames; ++n) {
+        const PlateFrame frame = RunGpu(Frame(kChangeAt + n - 1, 1.0f, scene), false, kLongest, kDt240);
+        for (size_t p = 0; p < probes.size(); ++p)
+            probes[p].expected = StepPlate(probes[p].expected, probes[p].target,
+                                           cases[p].slow ? frame.steps.slow : frame.steps.full, frame.dither);
+        far = StepPlate(far, costume, frame.steps.slow, frame.dither);
+        if (n > 8 && n != kFrames)
+            continue;
+        // Frame by frame while the probes take in their differences, then at the end. The
+        // GPU's float may land a step on the other side of a whole unit: one unit off.
+        SCOPED_TRACE(::testing::Message() << "after " << n << " frames");
+        const std::vector<float> plate = Read(targets.plate.Current());
+        const std::vector<float> matte = Read(targets.matte);
+        for (size_t p = 0; p < probes.size(); ++p) {
+            SCOPED_TRACE(cases[p].what);
+            EXPECT_EQ(matte[4 * (size_t(probes[p].y) * kWidth + probes[p].x)] > 0.5f, cases[p].slow);
+            const PlateColour gpu = UnitsAt(plate, probes[p].x, probes[p].y);
+            for (size_t ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(gpu[ch], probes[p].expected[ch], 1.0f) << "channel " << ch;
+        }
+        const PlateColour gpuFar = UnitsAt(plate, kFarX, kFarY);
+        for (size_t ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(gpuFar[ch], far[ch], 1.0f) << "far colour, channel " << ch;
+    }
+
+    // In the end every probe holds its target as closely as 16 bits can: moved by the
+    // difference rounded, the right way.
+    const std::vector<float> plate = Read(targets.plate.Current());
+    for (size_t p = 0; p < probes.size(); ++p) {
+        SCOPED_TRACE(cases[p].what);
+        const PlateColour gpu = UnitsAt(plate, probes[p].x, probes[p].y);
+        for (size_t ch = 0; ch < 3; ++ch)
+            EXPECT_EQ(int(gpu[ch]) - int(probePlate[ch]), int(std::lround(cases[p].difference[ch])))
+                << "channel " << ch;
+    }
+    // The far colour: its leading channel moved by the slow step a frame, on average.
+    const PlateColour gpuFar = UnitsAt(plate, kFarX, kFarY);
+    size_t leading = 0;
+    float leadingDistance = 0.0f;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const float distance = std::fabs(costume[ch] - PlateChannelValue(farStart[ch]));
+        if (distance > leadingDistance) {
+            leading = ch;
+            leadingDistance = distance;
+        }
+    }
+    const float moved = float(int(gpuFar[leading]) - int(farStart[leading]));
+    const float towards = costume[leading] > PlateChannelValue(farStart[leading]) ? 1.0f : -1.0f;
+    const float expected = steps.slow * kPlateUnits * kFrames;
+    std::printf("slowest step %.4f unit a frame: the far colour's leading channel moved %.0f units in %d frames "
+                "(%.1f expected)\n",
+                steps.slow * kPlateUnits, moved, kFrames, towards * expected);
+    EXPECT_NEAR(moved * towards, expected, 0.005f * expected);
 }
 
 } // namespace
