@@ -120,15 +120,10 @@ bool Meets(const bgscenes::Scene& scene, double score)
     return scene.score == bgscenes::Score::IoU ? score >= scene.target : score <= scene.target;
 }
 
-Texture2D Upload(const bgref::FieldImage& image)
+// A scene frame into `picture`, a float texture of the field's size made once.
+void Upload(Texture2D& picture, const bgref::FieldImage& image)
 {
-    std::vector<float> rgba;
-    rgba.reserve(image.texels.size() * 4);
-    for (const auto& c : image.texels)
-        rgba.insert(rgba.end(), {c[0], c[1], c[2], 1.0f});
-    Texture2D texture = Texture2D::Create(uint32_t(image.width), uint32_t(image.height), PixelFormat::RGBA32F);
-    texture.UploadPicture(uint32_t(image.width), uint32_t(image.height), rgba.data());
-    return texture;
+    picture.UploadPicture(uint32_t(image.width), uint32_t(image.height), bgref::OpaqueRgba(image).data());
 }
 
 // White premultiplied by the mask: rgb equals alpha everywhere.
@@ -173,15 +168,16 @@ TEST_F(BackgroundMask, ShowMaskDrawsTheMaskOfEachSource)
         constexpr double kFps = 30.0;
         // The first frame makes the plate: an opaque input is not a full-frame mask.
         const bgscenes::SceneFrame first = renderer.Frame(walk, 0, kFps);
-        Texture2D firstPicture = Upload(first.image);
-        const testsupport::Frame f0 = Draw(firstPicture, 0.0);
+        Texture2D picture = Texture2D::Create(kFieldW, kFieldH, PixelFormat::RGBA32F);
+        Upload(picture, first.image);
+        const testsupport::Frame f0 = Draw(picture, 0.0);
         ExpectWhitePremultiplied(f0);
         EXPECT_LE(Score(bgscenes::Score::Flagged, ShownMask(f0), std::vector<uint8_t>(size_t(kW) * kH)), 0.01);
         double iou = 0.0;
         int scored = 0;
         for (int i = 1; i < int(3.0 * kFps); ++i) {
             const bgscenes::SceneFrame frame = renderer.Frame(walk, i, kFps);
-            Texture2D picture = Upload(frame.image);
+            Upload(picture, frame.image);
             const testsupport::Frame f = Draw(picture, i / kFps);
             if (i / kFps >= walk.scoreFrom) {
                 iou += Score(bgscenes::Score::IoU, ShownMask(f), TruthAtOutput(frame.truth));
@@ -256,6 +252,7 @@ TEST_F(BackgroundMask, ScenesReachTheirTargetsWhereALumaKeyFails)
     constexpr int kScoreEvery = 3;
     const std::vector<bgscenes::Scene> scenes = bgscenes::AllScenes(fx::kPlateMemoryDefaultSeconds);
     bgscenes::SceneRenderer renderer(kFieldW, kFieldH);
+    Texture2D picture = Texture2D::Create(kFieldW, kFieldH, PixelFormat::RGBA32F);
     std::printf("%-50s %-12s %-11s %-11s\n", "scene", "target", "background", "luma key");
     const char* only = std::getenv("VORGLIMBO_BACKGROUND_SCENE"); // a part of a scene's name
     for (const bgscenes::Scene& scene : scenes) {
@@ -270,7 +267,7 @@ TEST_F(BackgroundMask, ScenesReachTheirTargetsWhereALumaKeyFails)
         for (int index = 0; index < frames; ++index) {
             const double t = index / fps;
             const bgscenes::SceneFrame frame = renderer.Frame(scene, index, fps);
-            Texture2D picture = Upload(frame.image);
+            Upload(picture, frame.image);
             ASSERT_TRUE(instance->SetParameter("Capture_Plate", frame.capture ? 1.0f : 0.0f));
             const bool scoring = t >= scene.scoreFrom && index % kScoreEvery == 0;
             if (!scoring) {

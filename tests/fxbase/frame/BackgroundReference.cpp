@@ -18,6 +18,15 @@ float Luma(const Rgb& c)
     return fx::kLumaRed * c[0] + fx::kLumaGreen * c[1] + fx::kLumaBlue * c[2];
 }
 
+std::vector<float> OpaqueRgba(const FieldImage& image)
+{
+    std::vector<float> rgba(image.texels.size() * 4, 1.0f);
+    for (size_t i = 0; i < image.texels.size(); ++i)
+        for (size_t ch = 0; ch < 3; ++ch)
+            rgba[4 * i + ch] = image.texels[i][ch];
+    return rgba;
+}
+
 TexelReading ReadTexel(const Rgb& colour, const Rgb& plate, float gain)
 {
     const Rgb scaled = {gain * plate[0], gain * plate[1], gain * plate[2]};

@@ -37,6 +37,8 @@ struct FieldImage {
 };
 
 float Luma(const Rgb& c);
+// The image as an opaque picture for a float texture upload: r, g, b, 1 per texel.
+std::vector<float> OpaqueRgba(const FieldImage& image);
 
 // One texel read against the plate scaled by the gain.
 struct TexelReading {

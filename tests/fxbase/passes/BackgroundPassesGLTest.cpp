@@ -117,10 +117,7 @@ protected:
     // Returns what the rules gave the frame (its steps and dither).
     PlateFrame RunGpu(const bgref::FieldImage& frame, bool capture, float memory = kMemory, float dt = kDt)
     {
-        std::vector<float> rgba;
-        for (const auto& c : frame.texels)
-            rgba.insert(rgba.end(), {c[0], c[1], c[2], 1.0f});
-        input.UploadPicture(kWidth, kHeight, rgba.data());
+        input.UploadPicture(kWidth, kHeight, bgref::OpaqueRgba(frame).data());
         BackgroundFrameInputs in;
         in.inputTexture = input.Id();
         in.maxUV = {1.0f, 1.0f};
