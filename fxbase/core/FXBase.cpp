@@ -67,6 +67,7 @@ void FXBase::Setup(const std::string& effectSource, bool studio3D, int autoMater
     config.studio3D = studio3D;
     config.autoMaterialRow = std::clamp(autoMaterialRow, 0, 9);
     AddFrameworkParams(*this, config, studio3D, defaultScope);
+    capturePlate = dynamic_cast<const ffglqs::ParamEvent*>(FindParam(fxparam::kCapturePlate));
     if (studio3D)
         config.lookSwitches.emplace_back(fxparam::kStudio3D);
     if (config.motionParamsPresent)

@@ -108,6 +108,8 @@ private:
     FieldTargets fields;
     TemporalTargets temporal;
     PlateTargets plates; // only once "Background" has been selected
+    // The Capture_Plate button, found once: its press is read every frame.
+    const ffglqs::ParamEvent* capturePlate = nullptr;
     ScaledOutputTarget scaledOutput;
     EffectMemoryTargets memory;
     DebrisTargets debris;

@@ -120,8 +120,7 @@ void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
 
 GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size fieldSize)
 {
-    auto* capture = dynamic_cast<ffglqs::ParamEvent*>(FindParam(fxparam::kCapturePlate));
-    const bool captured = capture && capture->WasTriggered();
+    const bool captured = capturePlate && capturePlate->WasTriggered();
     if (!fx::BackgroundSelected(ReadParam(fxparam::kMaskSource))) {
         // Selected again later, the stage may have changed: the plate is then made afresh.
         pipeline.plate.Reset();
