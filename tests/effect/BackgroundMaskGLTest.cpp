@@ -4,7 +4,7 @@
 // scored by the intersection over union of the shown mask with the performer's own
 // coverage, where a luma key fails.
 #include "BackgroundScenes.h"
-#include "GlTest.h"
+#include "GlimboTest.h"
 #include "HostFrames.h"
 
 #include "fxbase/frame/BackgroundRules.h"
@@ -14,6 +14,7 @@
 #include "ffglhost/PluginLibrary.h"
 #include "ffglhost/Texture2D.h"
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,17 +34,13 @@ constexpr uint32_t kW = 192, kH = 108;
 // plug-in stretches them over the viewport.
 constexpr int kFieldW = 480, kFieldH = 270;
 
-class BackgroundMask : public testsupport::GlTest {
+class BackgroundMask : public testsupport::GlimboTest {
 protected:
     void SetUp() override
     {
-        testsupport::GlTest::SetUp();
+        testsupport::GlimboTest::SetUp();
         if (HasFatalFailure())
             return;
-        testsupport::AnimateByHostTime();
-        auto loaded = PluginLibrary::Load(testsupport::GlimboPath());
-        ASSERT_TRUE(loaded) << loaded.Error();
-        library = loaded.Take();
         auto fb = Framebuffer::Create(kW, kH, PixelFormat::RGBA32F);
         ASSERT_TRUE(fb) << fb.Error();
         framebuffer = fb.Take();
@@ -51,7 +48,7 @@ protected:
     void TearDown() override
     {
         instance.reset();
-        library.reset();
+        testsupport::GlimboTest::TearDown();
     }
 
     void Start(const std::string& source)
@@ -66,6 +63,15 @@ protected:
         ASSERT_TRUE(instance->SetParameter("Debris", 0.0f));
     }
 
+    // A frame drawn into the framebuffer as a host draws it, not read back.
+    void Advance(const Texture2D& picture, double seconds)
+    {
+        instance->SetTime(seconds);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.Id());
+        glViewport(0, 0, GLsizei(kW), GLsizei(kH));
+        EXPECT_EQ(instance->ProcessFrame(InputTexture::Whole(picture), framebuffer.Id()), FF_SUCCESS);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     testsupport::Frame Draw(const Texture2D& picture, double seconds)
     {
         instance->SetTime(seconds);
@@ -74,7 +80,6 @@ protected:
         });
     }
 
-    std::unique_ptr<PluginLibrary> library;
     Framebuffer framebuffer;
     std::optional<PluginInstance> instance;
 };
@@ -271,8 +276,7 @@ TEST_F(BackgroundMask, ScenesReachTheirTargetsWhereALumaKeyFails)
             ASSERT_TRUE(instance->SetParameter("Capture_Plate", frame.capture ? 1.0f : 0.0f));
             const bool scoring = t >= scene.scoreFrom && index % kScoreEvery == 0;
             if (!scoring) {
-                instance->SetTime(t);
-                instance->ProcessFrame(InputTexture::Whole(picture), framebuffer.Id());
+                Advance(picture, t);
                 continue;
             }
             const std::vector<uint8_t> truth = TruthAtOutput(frame.truth);
