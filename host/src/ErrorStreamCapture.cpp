@@ -30,7 +30,7 @@ constexpr int kDyingPauses = 200; // of PauseBriefly, about 2 s
 // report, exit() from inside a plug-in. Only what is safe in a signal handler is used.
 std::atomic<int> g_dyingSavedDescriptor{-1};
 std::atomic<int> g_dyingWriteEnd{-1};
-std::atomic<bool> g_endMarkRead{false};
+std::atomic<bool> g_endMarkRead{false}; // and every line before it handed on
 
 void FlushBeforeDying()
 {
@@ -142,7 +142,6 @@ void ErrorStreamCapture::Pump(const LineHandler& handler)
         // (or the start of it) waits in what is left.
         const size_t mark = pending.find(kEndMark);
         ended = mark != std::string::npos;
-        g_endMarkRead.store(ended);
         const size_t usable = ended ? mark : pending.size();
         size_t start = 0;
         for (size_t end; (end = pending.find('\n', start)) < usable; start = end + 1)
@@ -151,6 +150,8 @@ void ErrorStreamCapture::Pump(const LineHandler& handler)
     }
     if (!pending.empty())
         handOn(std::move(pending));
+    // Only now is everything before the mark out: a dying process may go.
+    g_endMarkRead.store(true);
 }
 
 } // namespace ffglhost

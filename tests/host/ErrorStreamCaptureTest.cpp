@@ -1,14 +1,18 @@
 // Standard error led through a pipe in this very process: every write to descriptor 2
 // comes out as whole lines, in order, however it was cut into writes and from whichever
 // thread; the last unfinished line is not lost; Stop gives descriptor 2 back and returns
-// even when someone still holds a copy of the pipe's write end.
+// even when someone still holds a copy of the pipe's write end; a process that dies
+// still prints every line it wrote before.
 #include "ffglhost/ErrorStreamCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -144,6 +148,41 @@ TEST(ErrorStreamCapture, WithoutAHandlerTheLinesGoToTheOriginalStream)
     const size_t read = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
     EXPECT_EQ(std::string(text, read), "never read while running\nunfinished\n");
+}
+
+// A crash while the reader is still handing lines on: the dying process waits until the
+// last of them is out, not merely until the reader has seen the end mark. A slow handler
+// (a terminal that redraws a progress bar per line) makes the gap wide.
+TEST(ErrorStreamCaptureDeathTest, ADyingProcessWaitsUntilTheLastLineIsHandedOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int kLines = 100;
+    const auto crashWhileHandingOn = [] {
+        auto started = ErrorStreamCapture::Start();
+        if (!started)
+            std::_Exit(3);
+        ErrorStreamCapture& capture = **started;
+        std::FILE* original = capture.Original();
+        // The reader is held on the first line until the rest and the end mark are all in
+        // the pipe, so that it reads them together.
+        static std::atomic<bool> firstLineTaken{false};
+        capture.ReadLines([original](const std::string& line) {
+            if (line == "line 1") {
+                firstLineTaken.store(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            std::fprintf(original, "handed on: %s\n", line.c_str());
+            std::fflush(original);
+        });
+        std::fprintf(stderr, "line 1\n");
+        while (!firstLineTaken.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int line = 2; line <= kLines; ++line)
+            std::fprintf(stderr, "line %d\n", line);
+        std::abort();
+    };
+    EXPECT_DEATH(crashWhileHandingOn(), "handed on: line 1\n(.|\n)*handed on: line 100\n");
 }
 
 } // namespace
