@@ -302,8 +302,15 @@ vec2 fxMaskUV = vec2(-1.0);
 float backgroundMaskOf(vec4 c, vec2 p)
 {
     vec4 plate = texture(plateTexture, clamp(p, 0.0, 1.0));
+    float matte = plate.a;
+    // Away from the matte's edge the pixel's own reading cannot change the result; most of
+    // the frame is there, and skipping the reading keeps its cost to the edge.
+    if (matte < 1e-3)
+        return 0.0;
+    if (matte >= 0.75)
+        return 1.0;
     float pixel = bgRead(bgStraight(c), plate.rgb, bgGain(gainTexture, gainLevel)).x;
-    return max(pixel * step(1e-3, plate.a), smoothstep(0.5, 0.75, plate.a));
+    return max(pixel * step(1e-3, matte), smoothstep(0.5, 0.75, matte));
 }
 
 // The person mask, 0..1, of the input colour c (premultiplied) read at a point.
