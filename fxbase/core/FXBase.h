@@ -80,8 +80,9 @@ private:
     FrameInput StabiliseInput(const FrameInput& host, fx::Size stabilisedSize);
     // The "fields" stage after the mask passes: smoothing, motion, frame step, physics.
     void UpdateFields(GLuint inputTexture, fx::Vec2f maxUV);
-    // The "Background" passes before the mask pass; the matte for the mask pass, 0 when the
-    // source is not selected or its targets cannot be made (the mask then reads empty).
+    // The "Background" passes before the mask pass; the plate, whose alpha is the matte, for
+    // the mask pass; 0 when the source is not selected or its targets cannot be made (the
+    // mask then reads empty).
     GLuint UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size fieldSize);
     // The "hist", "pre" and "state" stages, for effects that enable them.
     void RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewport[4], const fx::ScaledOutput& scaled);

@@ -140,10 +140,9 @@ GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size f
     in.dt = dt;
     RunBackgroundPasses(in,
                         {Program(FrameworkProgram::BackgroundGain), Program(FrameworkProgram::BackgroundGuard),
-                         Program(FrameworkProgram::BackgroundRead), Program(FrameworkProgram::BackgroundClassify),
                          Program(FrameworkProgram::BackgroundLearn)},
                         quad, plates);
-    return plates.matte.GetTextureID();
+    return plates.plate.Current().GetTextureID();
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* record)

@@ -38,13 +38,11 @@ bool PlateTargets::Create(fx::Size newSize)
     const int side = GainTargetSide(newSize);
     const bool created = plate.Create(newSize.width, newSize.height, GL_RGBA16) &&
                          reading.Initialise(newSize.width, newSize.height, GL_RGBA32F) &&
-                         matte.Initialise(newSize.width, newSize.height, GL_RGBA32F) &&
-                         gain.Initialise(side, side, GL_RGBA32F) && guard.Create(1, 1, GL_RGBA32F);
+                         gain.Initialise(side, side, GL_RGBA32F) && guard.Create(1, 1, GL_RGBA32F) && AttachReading();
     if (!created) {
         Release();
         return false;
     }
-    matte.ClearToTransparent();
     guard.ClearToTransparent();
     {
         // The chain is allocated once here; each frame only regenerates it.
@@ -57,13 +55,26 @@ bool PlateTargets::Create(fx::Size newSize)
     return true;
 }
 
+bool PlateTargets::AttachReading()
+{
+    // Only the field's corner of the gain target is drawn each frame: the rest holds the
+    // zeros it is cleared to here, counted as nothing in the means.
+    gain.ClearToTransparent();
+    ffglex::ScopedDrawFBOBinding binding(gain.GetGLID());
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, reading.GetTextureID(), 0);
+    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, attachments); // state of this framebuffer, not of the context
+    return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 void PlateTargets::Release()
 {
     size = fx::Size{};
     plate.Release();
-    reading.Release();
-    matte.Release();
+    // The gain target's framebuffer goes first, so the reading texture is attached nowhere
+    // when it is deleted.
     gain.Release();
+    reading.Release();
     guard.Release();
 }
 

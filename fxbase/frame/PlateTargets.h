@@ -1,9 +1,8 @@
 // What the "Background" mask source keeps at field size: the plate (the learned empty
 // stage, a ping-pong pair of RGBA16 so that the small steps of a long memory are not
-// lost), the reading (each texel against the plate before the box filter), the matte (this
-// frame's classification, read by the next frame's gain), and the gain target, whose
-// mipmap chain averages it down to one texel that the next passes read: the gain never
-// leaves the GPU.
+// lost; its alpha carries the matte of the frame that wrote it), the reading (each texel
+// against the plate before the box filter), and the gain target, whose mipmap chain
+// averages it down to one texel that the next passes read: the gain never leaves the GPU.
 #pragma once
 
 #include "fxbase/frame/Ensured.h"
@@ -21,25 +20,25 @@ int LastMipLevel(int side);
 
 class PlateTargets {
 public:
-    TargetPair plate;        // rgb: the plate, 16-bit steps
-    ffglex::FFGLFBO reading; // this frame's texels read one by one, as the matte before its box filter
-    ffglex::FFGLFBO matte;   // r: foreground 0 or 1, g: brightness ratio to the plate (RGBA32F)
+    TargetPair plate;        // rgb: the plate, 16-bit steps; a: the matte, foreground 0 or 1
+    ffglex::FFGLFBO reading; // this frame's texels read one by one (bgReading), RGBA32F
     ffglex::FFGLFBO gain;    // mipmapped RGBA32F at GainTargetSide
     TargetPair guard;        // 1 x 1 RGBA32F: r crowded seconds, g relearning left (fx::GuardState)
 
-    // Makes the group at `size` when it is missing or another size (the matte then starts
-    // empty); Missing when a target cannot be made (nothing is kept).
+    // Makes the group at `size` when it is missing or another size; Missing when a target
+    // cannot be made (nothing is kept).
     [[nodiscard]] Ensured Ensure(fx::Size size);
     void Release();
     fx::Size Size() const { return size; }
-    bool Exists() const
-    {
-        return plate.IsComplete() && reading.IsReady() && matte.IsReady() && gain.IsReady() && guard.IsComplete();
-    }
+    bool Exists() const { return plate.IsComplete() && reading.IsReady() && gain.IsReady() && guard.IsComplete(); }
+    // The gain target's framebuffer, with the reading target as its second colour
+    // attachment: the gain pass writes both in one draw over the field.
+    GLuint ReadFramebuffer() const { return gain.GetGLID(); }
     int GainLevel() const { return LastMipLevel(gain.GetWidth()); }
 
 private:
     [[nodiscard]] bool Create(fx::Size newSize);
+    [[nodiscard]] bool AttachReading();
 
     fx::Size size;
 };

@@ -46,21 +46,37 @@ float bgGain(sampler2D gainTexture, int gainLevel)
     return clamp(frameLuma / plateLuma, kGainMin, kGainMax);
 }
 
-// A colour read against the plate scaled by the gain: x 1 for foreground (before the box
-// filter), y the brightness ratio.
+// A colour read against the unscaled plate, before this frame's gain is known. The gain
+// scales the plate and divides the ratio alike, so the colour distortion needs no gain and
+// is judged here. x: 1 where the distortion alone makes it foreground, y: the ratio to
+// the unscaled plate, z: the plate's squared length, w: 1 where the colour would be
+// visible over black.
+vec4 bgReading(vec3 colour, vec3 plate)
+{
+    float length2 = dot(plate, plate);
+    float ratio = length2 > 0.0 ? dot(colour, plate) / length2 : 0.0;
+    float distortion = length(colour - ratio * plate);
+    return vec4(distortion > kDistortionThreshold ? 1.0 : 0.0, ratio, length2,
+                length(colour) > kDistortionThreshold ? 1.0 : 0.0);
+}
+
+// A reading judged against the plate scaled by the gain: x 1 for foreground (before the
+// box filter), y the brightness ratio.
+vec2 bgClassify(vec4 reading, float gain)
+{
+    if (gain * gain * reading.z < kDarkPlate) {
+        // Nothing to compare a colour with: anything visible over black is foreground.
+        return reading.w > 0.5 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
+    }
+    float ratio = reading.y / gain;
+    bool foreground = reading.x > 0.5 || ratio < kShadowRatio || ratio > kHighlightRatio;
+    return vec2(foreground ? 1.0 : 0.0, ratio);
+}
+
+// A colour read against the plate scaled by the gain, in one go.
 vec2 bgRead(vec3 colour, vec3 plate, float gain)
 {
-    vec3 scaled = gain * plate;
-    float length2 = dot(scaled, scaled);
-    if (length2 < kDarkPlate) {
-        // Nothing to compare a colour with: anything visible over black is foreground.
-        bool visible = length(colour) > kDistortionThreshold;
-        return visible ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
-    }
-    float ratio = dot(colour, scaled) / length2;
-    float distortion = length(colour - ratio * scaled);
-    bool foreground = distortion > kDistortionThreshold || ratio < kShadowRatio || ratio > kHighlightRatio;
-    return vec2(foreground ? 1.0 : 0.0, ratio);
+    return bgClassify(bgReading(colour, plate), gain);
 }
 
 // Straight colour of a premultiplied texel; black where it is transparent.

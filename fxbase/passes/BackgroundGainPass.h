@@ -1,8 +1,10 @@
 // The background gain pass: this frame's and the plate's luma weighted by last frame's
 // background, into the gain target, whose mipmap chain is then regenerated so that its
-// last level holds the field's means (PlateTargets).
+// last level holds the field's means, and each texel's reading against the plate, into the
+// reading target, in the same draw (PlateTargets::ReadFramebuffer).
 #pragma once
 
+#include "fxbase/frame/PlateTargets.h"
 #include "fxpass/Geometry.h"
 #include "fxpass/PassProgram.h"
 
@@ -13,34 +15,33 @@
 
 namespace fx {
 
-enum class BackgroundGainUniform { InputTexture, MaxUV, PlateTexture, MatteTexture, FieldSize, Count };
+enum class BackgroundGainUniform { InputTexture, MaxUV, PlateTexture, FieldSize, Count };
 inline constexpr auto kBackgroundGainUniforms =
-    fx::UniformNames<BackgroundGainUniform>("inputTexture", "maxUV", "plateTexture", "matteTexture", "fieldSize");
+    fx::UniformNames<BackgroundGainUniform>("inputTexture", "maxUV", "plateTexture", "fieldSize");
 
-// Texture units of the background passes' samplers, the same in all five, set once after
+// Texture units of the background passes' samplers, the same in all three, set once after
 // linking.
 namespace backgroundunit {
 inline constexpr GLuint kInput = 0;
 inline constexpr GLuint kPlate = 1;
-inline constexpr GLuint kMatte = 2;
-inline constexpr GLuint kGain = 3;
-inline constexpr GLuint kGuard = 4;
-inline constexpr GLuint kReading = 5;
+inline constexpr GLuint kGain = 2;
+inline constexpr GLuint kGuard = 3;
+inline constexpr GLuint kReading = 4;
 } // namespace backgroundunit
-inline constexpr std::array<fx::SamplerUnit, 3> kBackgroundGainSamplers = {
+inline constexpr std::array<fx::SamplerUnit, 2> kBackgroundGainSamplers = {
     fx::Sampler(BackgroundGainUniform::InputTexture, backgroundunit::kInput),
-    fx::Sampler(BackgroundGainUniform::PlateTexture, backgroundunit::kPlate),
-    fx::Sampler(BackgroundGainUniform::MatteTexture, backgroundunit::kMatte)};
+    fx::Sampler(BackgroundGainUniform::PlateTexture, backgroundunit::kPlate)};
 
 struct BackgroundGainInputs {
     GLuint inputTexture = 0;
     fx::Vec2f maxUV;
-    GLuint plate = 0; // the plate's current member
-    GLuint matte = 0; // last frame's matte
+    GLuint plate = 0; // the plate's current member; its alpha is last frame's matte
     fx::Size field;
 };
 
+// Draws over the field into both targets of `targets.ReadFramebuffer()`, then regenerates
+// the gain target's chain.
 void RunBackgroundGainPass(const BackgroundGainInputs& in, const fx::PassProgram& program,
-                           const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& gainTarget);
+                           const ffglex::FFGLScreenQuad& quad, const PlateTargets& targets);
 
 } // namespace fx

@@ -11,7 +11,9 @@ void RunBackgroundLearnPass(const BackgroundLearnInputs& in, const fx::PassProgr
         OffscreenPass pass(plate.Next(), program);
         pass.BindTexture(backgroundunit::kInput, in.inputTexture);
         pass.BindTexture(backgroundunit::kPlate, plate.Current().GetTextureID());
-        pass.BindTexture(backgroundunit::kMatte, in.matte);
+        pass.BindTexture(backgroundunit::kReading, in.reading);
+        pass.BindTexture(backgroundunit::kGain, in.gain);
+        program.Set(BackgroundLearnUniform::GainLevel, in.gainLevel);
         pass.BindTexture(backgroundunit::kGuard, in.guard);
         program.Set(BackgroundLearnUniform::RelearnFullStep, in.relearn.full);
         program.Set(BackgroundLearnUniform::RelearnSlowStep, in.relearn.slow);

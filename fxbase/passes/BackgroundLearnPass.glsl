@@ -1,15 +1,20 @@
-// Background learn pass, at field size, into the plate pair's next member: the plate
-// stepped towards this frame's colour c in whole 16-bit units, the channel furthest from its target by
-// the step, the others in proportion (fx::StepPlate). The full step where the matte reads
+// Background learn pass, at field size, into the plate pair's next member. First this
+// frame's matte: a texel is foreground when more than kBoxShare of the 3 x 3 box around
+// it reads as foreground (the gain pass's readings judged with this frame's gain), so that
+// camera noise does not speckle; it goes into alpha, for the mask pass, the main pass's
+// full-resolution mask and the next frame's gain. Then the plate stepped towards this
+// frame's colour c in whole 16-bit units, the channel furthest from its target by the
+// step, the others in proportion (fx::StepPlate): the full step where the matte reads
 // background inside the full-rate band, the slow step elsewhere, so that a shadow is not
-// learned. On the frame that makes or captures the plate, this frame's colour becomes it.
-// Alpha carries this frame's matte, for the full-resolution mask of the main pass.
-// Follows luma_weights, picture_read and the background piece.
+// learned. On the frame that makes or captures the plate, this frame's colour becomes it,
+// with an empty matte. Follows luma_weights, picture_read and the background piece.
 
 uniform sampler2D inputTexture;
 uniform vec2 maxUV;
 uniform sampler2D plateTexture;
-uniform sampler2D matteTexture;
+uniform sampler2D readingTexture;
+uniform sampler2D gainTexture;
+uniform int gainLevel;
 uniform vec2 fieldSize;
 uniform float fullStep;
 uniform float slowStep;
@@ -39,9 +44,18 @@ void main()
         fragColor = vec4(floor(clamp(c, 0.0, 1.0) * kPlateUnits + 0.5) / kPlateUnits, 0.0);
         return;
     }
+    float gain = bgGain(gainTexture, gainLevel);
+    ivec2 last = ivec2(fieldSize) - 1;
+    float foreground = 0.0;
+    for (int dy = -kBoxRadius; dy <= kBoxRadius; ++dy)
+        for (int dx = -kBoxRadius; dx <= kBoxRadius; ++dx)
+            foreground += bgClassify(texelFetch(readingTexture, clamp(t + ivec2(dx, dy), ivec2(0), last), 0), gain).x;
+    float side = float(2 * kBoxRadius + 1);
+    float matte = foreground > kBoxShare * side * side ? 1.0 : 0.0;
+    float ratio = bgClassify(texelFetch(readingTexture, t, 0), gain).y;
+
     vec3 plateUnits = floor(texelFetch(plateTexture, t, 0).rgb * kPlateUnits + 0.5);
-    vec2 matte = texelFetch(matteTexture, t, 0).rg;
-    bool full = matte.r < 0.5 && matte.g > kFullRateBandLow && matte.g < kFullRateBandHigh;
+    bool full = matte < 0.5 && ratio > kFullRateBandLow && ratio < kFullRateBandHigh;
     bool relearning = texelFetch(guardTexture, ivec2(0), 0).g > 0.0;
     float stepSize = relearning ? (full ? relearnFullStep : relearnSlowStep) : (full ? fullStep : slowStep);
     vec3 target = clamp(c, 0.0, 1.0);
@@ -53,5 +67,5 @@ void main()
         stepped = vec3(stepChannel(plateUnits.r, target.r, share.r), stepChannel(plateUnits.g, target.g, share.g),
                        stepChannel(plateUnits.b, target.b, share.b));
     }
-    fragColor = vec4(stepped / kPlateUnits, matte.r);
+    fragColor = vec4(stepped / kPlateUnits, matte);
 }

@@ -1,6 +1,7 @@
-// The background learn pass: the plate's next member, stepped towards this frame's colour
-// (taken whole when the plate is made or captured).
-// The pair flips after it.
+// The background learn pass: this frame's matte, from the readings over a box judged with
+// this frame's gain, into the alpha of the plate's next member, whose colour is stepped
+// towards this frame's (taken whole when the plate is made or captured). The pair flips
+// after it.
 #pragma once
 
 #include "fxbase/frame/BackgroundRules.h"
@@ -13,7 +14,9 @@ enum class BackgroundLearnUniform {
     InputTexture,
     MaxUV,
     PlateTexture,
-    MatteTexture,
+    ReadingTexture,
+    GainTexture,
+    GainLevel,
     FieldSize,
     FullStep,
     SlowStep,
@@ -25,18 +28,21 @@ enum class BackgroundLearnUniform {
     Count
 };
 inline constexpr auto kBackgroundLearnUniforms = fx::UniformNames<BackgroundLearnUniform>(
-    "inputTexture", "maxUV", "plateTexture", "matteTexture", "fieldSize", "fullStep", "slowStep", "dither", "takeFrame",
-    "guardTexture", "relearnFullStep", "relearnSlowStep");
-inline constexpr std::array<fx::SamplerUnit, 4> kBackgroundLearnSamplers = {
+    "inputTexture", "maxUV", "plateTexture", "readingTexture", "gainTexture", "gainLevel", "fieldSize", "fullStep",
+    "slowStep", "dither", "takeFrame", "guardTexture", "relearnFullStep", "relearnSlowStep");
+inline constexpr std::array<fx::SamplerUnit, 5> kBackgroundLearnSamplers = {
     fx::Sampler(BackgroundLearnUniform::InputTexture, backgroundunit::kInput),
     fx::Sampler(BackgroundLearnUniform::PlateTexture, backgroundunit::kPlate),
-    fx::Sampler(BackgroundLearnUniform::MatteTexture, backgroundunit::kMatte),
+    fx::Sampler(BackgroundLearnUniform::ReadingTexture, backgroundunit::kReading),
+    fx::Sampler(BackgroundLearnUniform::GainTexture, backgroundunit::kGain),
     fx::Sampler(BackgroundLearnUniform::GuardTexture, backgroundunit::kGuard)};
 
 struct BackgroundLearnInputs {
     GLuint inputTexture = 0;
     fx::Vec2f maxUV;
-    GLuint matte = 0; // this frame's
+    GLuint reading = 0; // this frame's, from the gain pass
+    GLuint gain = 0;    // the gain target, its chain regenerated this frame
+    int gainLevel = 0;
     fx::Size field;
     PlateSteps steps;
     PlateSteps relearn; // while the guard's state says so

@@ -1,10 +1,8 @@
 #include "fxbase/passes/BackgroundPasses.h"
 
-#include "fxbase/passes/BackgroundClassifyPass.h"
 #include "fxbase/passes/BackgroundGainPass.h"
 #include "fxbase/passes/BackgroundGuardPass.h"
 #include "fxbase/passes/BackgroundLearnPass.h"
-#include "fxbase/passes/BackgroundReadPass.h"
 
 namespace fx {
 
@@ -15,12 +13,10 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     BackgroundLearnInputs learn;
     learn.inputTexture = in.inputTexture;
     learn.maxUV = in.maxUV;
-    learn.matte = targets.matte.GetTextureID();
     learn.field = field;
     learn.dither = in.frame.dither;
     learn.takeFrame = in.frame.make || in.frame.capture;
     if (learn.takeFrame) {
-        targets.matte.ClearToTransparent();
         targets.guard.ClearToTransparent();
         RunBackgroundLearnPass(learn, programs.learn, quad, targets.plate);
         return;
@@ -30,9 +26,8 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     gain.inputTexture = in.inputTexture;
     gain.maxUV = in.maxUV;
     gain.plate = targets.plate.Current().GetTextureID();
-    gain.matte = targets.matte.GetTextureID();
     gain.field = field;
-    RunBackgroundGainPass(gain, programs.gain, quad, targets.gain);
+    RunBackgroundGainPass(gain, programs.gain, quad, targets);
 
     BackgroundGuardInputs guard;
     guard.gain = targets.gain.GetTextureID();
@@ -40,20 +35,9 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     guard.dt = in.dt;
     RunBackgroundGuardPass(guard, programs.guard, quad, targets.guard);
 
-    BackgroundReadInputs read;
-    read.inputTexture = in.inputTexture;
-    read.maxUV = in.maxUV;
-    read.plate = gain.plate;
-    read.gain = guard.gain;
-    read.gainLevel = guard.gainLevel;
-    read.field = field;
-    RunBackgroundReadPass(read, programs.read, quad, targets.reading);
-
-    BackgroundClassifyInputs classify;
-    classify.reading = targets.reading.GetTextureID();
-    classify.field = field;
-    RunBackgroundClassifyPass(classify, programs.classify, quad, targets.matte);
-
+    learn.reading = targets.reading.GetTextureID();
+    learn.gain = guard.gain;
+    learn.gainLevel = guard.gainLevel;
     learn.steps = in.frame.steps;
     learn.relearn = in.frame.relearn;
     learn.guard = targets.guard.Current().GetTextureID();

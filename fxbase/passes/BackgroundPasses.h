@@ -1,6 +1,7 @@
-// The passes of the "Background" mask source in their order, at field size: gain (and its
-// mipmap chain), guard (one texel), read, classify (the box filter), learn. On the frame that makes or captures the
-// plate only the learn pass runs, taking the frame as the plate, and the matte starts empty.
+// The passes of the "Background" mask source in their order, at field size: gain (with
+// each texel's reading, and the gain's mipmap chain), guard (one texel), learn (the matte
+// through the box filter, then the plate). On the frame that makes or captures the plate
+// only the learn pass runs, taking the frame as the plate with an empty matte.
 #pragma once
 
 #include "fxbase/frame/BackgroundRules.h"
@@ -17,8 +18,6 @@ namespace fx {
 struct BackgroundPrograms {
     const fx::PassProgram& gain;
     const fx::PassProgram& guard;
-    const fx::PassProgram& read;
-    const fx::PassProgram& classify;
     const fx::PassProgram& learn;
 };
 
@@ -29,8 +28,7 @@ struct BackgroundFrameInputs {
     float dt = 0.0f;  // the frame step the guard counts in
 };
 
-// Leaves this frame's matte in `targets.matte` (r) and the stepped plate in the pair's
-// current member.
+// Leaves the stepped plate in the pair's current member, this frame's matte in its alpha.
 void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundPrograms& programs,
                          const ffglex::FFGLScreenQuad& quad, PlateTargets& targets);
 

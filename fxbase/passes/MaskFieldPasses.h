@@ -18,7 +18,7 @@ struct MaskFieldInputs {
     int fieldHeight = 0;
     float maskMode = 0.0f;
     float lumaKey = 0.0f;
-    GLuint matte = 0; // the background matte, when that source is selected
+    GLuint matte = 0; // the background plate (alpha: the matte), when that source is selected
 };
 
 // Leaves the blurred mask field in `targets.mask`.

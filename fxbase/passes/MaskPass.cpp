@@ -14,6 +14,7 @@ void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const
     program.Set(MaskUniform::FieldTexel, in.fieldTexel.x, in.fieldTexel.y);
     program.Set(MaskUniform::MaskMode, in.maskMode);
     program.Set(MaskUniform::LumaKey, in.lumaKey);
+    program.Set(MaskUniform::MatteReady, in.matte != 0 ? 1 : 0);
     pass.Draw(quad);
 }
 

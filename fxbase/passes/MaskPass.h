@@ -13,9 +13,9 @@
 namespace fx {
 
 // The pass's uniforms, named once; set through the enumerators.
-enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, MatteTexture, Count };
-inline constexpr auto kMaskUniforms =
-    fx::UniformNames<MaskUniform>("inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey", "matteTexture");
+enum class MaskUniform { InputTexture, MaxUV, FieldTexel, MaskMode, LumaKey, MatteTexture, MatteReady, Count };
+inline constexpr auto kMaskUniforms = fx::UniformNames<MaskUniform>("inputTexture", "maxUV", "fieldTexel", "maskMode",
+                                                                    "lumaKey", "matteTexture", "matteReady");
 // Texture units of the pass's samplers, set once after linking.
 namespace maskunit {
 inline constexpr GLuint kInput = 0;
@@ -30,7 +30,7 @@ struct MaskPassInputs {
     fx::Vec2f fieldTexel; // fx::FieldTexel of the field
     float maskMode = 0.0f;
     float lumaKey = 0.0f;
-    GLuint matte = 0; // the background matte; read only in that mode
+    GLuint matte = 0; // the background plate (alpha: the matte); read only in that mode; 0: none
 };
 
 void RunMaskPass(const MaskPassInputs& in, const fx::PassProgram& program, const ffglex::FFGLScreenQuad& quad,

@@ -4,8 +4,6 @@
 #include "debris/DebrisCullPass.h"
 #include "debris/DebrisRenderPass.h"
 #include "debris/DebrisSimulationPass.h"
-#include "fxbase/passes/BackgroundClassifyPass.h"
-#include "fxbase/passes/BackgroundReadPass.h"
 #include "fxbase/passes/BackgroundConstants.h"
 #include "fxbase/passes/BackgroundGainPass.h"
 #include "fxbase/passes/BackgroundGuardPass.h"
@@ -142,22 +140,6 @@ const std::array<FrameworkProgramRow, kFrameworkProgramCount>& FrameworkProgramR
           fxbase_passes_glsl::BackgroundGuardPass,
           kBackgroundGuardUniforms,
           kBackgroundGuardSamplers},
-         Always},
-        {P::BackgroundRead,
-         {"background read",
-          VertexStage::Pass,
-          {luma, picture, background},
-          fxbase_passes_glsl::BackgroundReadPass,
-          kBackgroundReadUniforms,
-          kBackgroundReadSamplers},
-         Always},
-        {P::BackgroundClassify,
-         {"background classify",
-          VertexStage::Pass,
-          {luma, picture, background},
-          fxbase_passes_glsl::BackgroundClassifyPass,
-          kBackgroundClassifyUniforms,
-          kBackgroundClassifySamplers},
          Always},
         {P::BackgroundLearn,
          {"background learn",

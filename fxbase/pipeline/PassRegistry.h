@@ -42,8 +42,6 @@ enum class FrameworkProgram : int {
     Copy,
     BackgroundGain,
     BackgroundGuard,
-    BackgroundRead,
-    BackgroundClassify,
     BackgroundLearn,
     Count
 };

@@ -225,15 +225,13 @@ TEST(FrameworkPrograms, CompileOrderFollowsTheConfiguration)
                                                            P::Copy,
                                                            P::BackgroundGain,
                                                            P::BackgroundGuard,
-                                                           P::BackgroundRead,
-                                                           P::BackgroundClassify,
                                                            P::BackgroundLearn}));
 
     // As in the plug-in's own effect: twenty-six programs, nine of them the debris render
     // variants.
     FXConfig withMotion;
     withMotion.motionFieldEnabled = true;
-    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 26u);
+    EXPECT_EQ(ProgramsToCompile(withMotion).size(), 24u);
     EXPECT_EQ(ProgramsToCompile(withMotion)[2], P::Motion);
 
     FXConfig everything = withMotion;

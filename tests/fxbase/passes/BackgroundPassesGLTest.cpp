@@ -1,4 +1,4 @@
-// The "Background" passes (gain, classify, learn) on a real GL context, run as Render runs
+// The "Background" passes (gain, guard, learn) on a real GL context, run as Render runs
 // them (RunBackgroundPasses on PlateTargets), compared frame by frame with the CPU
 // reference of the same rules (BackgroundReference) on a small field: the gain the GPU
 // keeps in its mipmap chain, the matte and the 16-bit plate.
@@ -87,8 +87,6 @@ protected:
         ASSERT_TRUE(quad.Initialise());
         ASSERT_TRUE(gain.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundGain).text));
         ASSERT_TRUE(guard.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundGuard).text));
-        ASSERT_TRUE(read.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundRead).text));
-        ASSERT_TRUE(classify.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundClassify).text));
         ASSERT_TRUE(learn.Compile(FrameworkProgramRowOf(FrameworkProgram::BackgroundLearn).text));
         ASSERT_EQ(targets.Ensure({kWidth, kHeight}), Ensured::Made);
         input = ffglhost::Texture2D::Create(kWidth, kHeight, ffglhost::PixelFormat::RGBA32F);
@@ -98,8 +96,6 @@ protected:
         targets.Release();
         gain.Release();
         guard.Release();
-        read.Release();
-        classify.Release();
         learn.Release();
         quad.Release();
     }
@@ -123,7 +119,7 @@ protected:
         in.maxUV = {1.0f, 1.0f};
         in.frame = AdvancePlate(schedule, memory, dt, capture);
         in.dt = dt;
-        RunBackgroundPasses(in, {gain, guard, read, classify, learn}, quad, targets);
+        RunBackgroundPasses(in, {gain, guard, learn}, quad, targets);
         return in.frame;
     }
 
@@ -149,6 +145,16 @@ protected:
         return ffglhost::ReadPixelsRGBAFloat(target.GetGLID(), {0, 0, uint32_t(kWidth), uint32_t(kHeight)});
     }
 
+    // This frame's matte, one value a texel: the alpha of the plate the learn pass wrote.
+    std::vector<float> ReadMatte() const
+    {
+        const std::vector<float> plate = Read(targets.plate.Current());
+        std::vector<float> matte(plate.size() / 4);
+        for (size_t t = 0; t < matte.size(); ++t)
+            matte[t] = plate[4 * t + 3];
+        return matte;
+    }
+
     // Runs `frames` frames of a case on both and compares after each. Returns the last
     // reference mask. The capture on the empty stage of frame 1 ends the warm-up, which
     // would otherwise take in whatever changes during the first frames.
@@ -164,14 +170,14 @@ protected:
             if (i > 0 && i != captureAt) {
                 EXPECT_NEAR(GpuGain(), reference.Gain(), 2e-4f);
             }
-            const std::vector<float> matte = Read(targets.matte);
+            const std::vector<float> matte = ReadMatte();
             const std::vector<float> plate = Read(targets.plate.Current());
             int matteMismatches = 0;
             int plateOff = 0;
             for (int y = 0; y < kHeight; ++y) {
                 for (int x = 0; x < kWidth; ++x) {
                     const size_t t = size_t(y) * kWidth + x;
-                    matteMismatches += (matte[4 * t] > 0.5f) != (mask[t] != 0);
+                    matteMismatches += (matte[t] > 0.5f) != (mask[t] != 0);
                     const bgref::Rgb expected = reference.PlateAt(x, y);
                     for (int ch = 0; ch < 3; ++ch)
                         plateOff += std::fabs(plate[4 * t + size_t(ch)] - expected[size_t(ch)]) > 2.5f / kPlateUnits;
@@ -202,7 +208,7 @@ protected:
     }
 
     ffglex::FFGLScreenQuad quad;
-    fx::PassProgram gain, guard, read, classify, learn;
+    fx::PassProgram gain, guard, learn;
     PlateTargets targets;
     ffglhost::Texture2D input;
     PlateSchedule schedule;
@@ -343,13 +349,13 @@ TEST_F(BackgroundPassesTest, MemoryTimeDoesNotDependOnTheFrameRate)
                 continue;
             readTenths = tenths;
             const std::vector<float> plate = Read(targets.plate.Current());
-            const std::vector<float> matte = Read(targets.matte);
+            const std::vector<float> matte = ReadMatte();
             uint16_t leastRed = 65535;
             int background = 0;
             for (int y = kY0 + 1; y < kY1 - 1; ++y) {
                 for (int x = kX0 + 1; x < kX1 - 1; ++x) {
                     leastRed = std::min(leastRed, UnitsAt(plate, x, y)[0]);
-                    background += matte[4 * (size_t(y) * kWidth + x)] < 0.5f;
+                    background += matte[size_t(y) * kWidth + x] < 0.5f;
                 }
             }
             const float takenIn = float(leastRed) / kPlateUnits;
@@ -465,10 +471,10 @@ TEST_F(BackgroundPassesTest, SixteenBitStepsAreNeverLost)
         // GPU's float may land a step on the other side of a whole unit: one unit off.
         SCOPED_TRACE(::testing::Message() << "after " << n << " frames");
         const std::vector<float> plate = Read(targets.plate.Current());
-        const std::vector<float> matte = Read(targets.matte);
+        const std::vector<float> matte = ReadMatte();
         for (size_t p = 0; p < probes.size(); ++p) {
             SCOPED_TRACE(cases[p].what);
-            EXPECT_EQ(matte[4 * (size_t(probes[p].y) * kWidth + probes[p].x)] > 0.5f, cases[p].slow);
+            EXPECT_EQ(matte[size_t(probes[p].y) * kWidth + probes[p].x] > 0.5f, cases[p].slow);
             const PlateColour gpu = UnitsAt(plate, probes[p].x, probes[p].y);
             for (size_t ch = 0; ch < 3; ++ch)
                 EXPECT_NEAR(gpu[ch], probes[p].expected[ch], 1.0f) << "channel " << ch;
