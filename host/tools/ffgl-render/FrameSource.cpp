@@ -7,6 +7,11 @@
 
 namespace ffglrender {
 
+double HostFramesPerSecond(std::optional<double> asked, std::optional<double> inputOwn)
+{
+    return asked.value_or(inputOwn.value_or(kDefaultFramesPerSecond));
+}
+
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& request)
 {
     using Result = ffglhost::Expected<std::unique_ptr<FrameSource>>;

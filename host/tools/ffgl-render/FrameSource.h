@@ -57,6 +57,11 @@ struct SourceRequest {
 // The host clock's rate for inputs without one of their own: the performer, pictures.
 constexpr double kDefaultFramesPerSecond = 24.0;
 
+// The host clock's rate of a run, render's and play's alike: the rate asked for (--fps),
+// else the input's own (FrameSource::FramesPerSecond: a video's or a stream's), else
+// kDefaultFramesPerSecond.
+double HostFramesPerSecond(std::optional<double> asked, std::optional<double> inputOwn);
+
 // The performer.
 std::unique_ptr<FrameSource> OpenPerformer(FrameSize size, double framesPerSecond);
 // The performer held at one moment of its walk: the same picture on every frame.

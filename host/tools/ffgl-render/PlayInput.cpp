@@ -173,7 +173,8 @@ Expected<std::unique_ptr<FrameSource>> OpenCamera(const std::string& device, dou
     return Result::Success(OpenLiveFrames(size, decoder.Take()));
 }
 
-Expected<PlayInput> PlayInput::Open(const std::string& path, FrameSize performerSize, double framesPerSecond)
+Expected<PlayInput> PlayInput::Open(const std::string& path, FrameSize performerSize,
+                                    std::optional<double> framesPerSecond)
 {
     using Result = Expected<PlayInput>;
     fs::path temporary;
@@ -186,7 +187,7 @@ Expected<PlayInput> PlayInput::Open(const std::string& path, FrameSize performer
         file = temporary.string();
     }
     Expected<std::unique_ptr<FrameSource>> source =
-        IsCamera(file) ? OpenCamera(file, framesPerSecond)
+        IsCamera(file) ? OpenCamera(file, HostFramesPerSecond(framesPerSecond, std::nullopt))
                        : OpenInput(SourceRequest{file, performerSize, framesPerSecond});
     if (!source) {
         std::error_code error;
@@ -197,7 +198,7 @@ Expected<PlayInput> PlayInput::Open(const std::string& path, FrameSize performer
     return Result::Success(PlayInput(file, performerSize, framesPerSecond, source.Take(), temporary));
 }
 
-PlayInput::PlayInput(std::string path, FrameSize performerSize, double framesPerSecond,
+PlayInput::PlayInput(std::string path, FrameSize performerSize, std::optional<double> framesPerSecond,
                      std::unique_ptr<FrameSource> source, fs::path temporary)
     : m_path(std::move(path)), m_performerSize(performerSize), m_framesPerSecond(framesPerSecond),
       m_source(std::move(source)), m_temporary(std::move(temporary))

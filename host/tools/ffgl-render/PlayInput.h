@@ -27,7 +27,9 @@ public:
     // path as --input takes it: empty for the performer, a picture, folder or video file,
     // a camera (a character device such as /dev/video0), or "-" for a clip on standard
     // input, which is read whole into a temporary file first.
-    static ffglhost::Expected<PlayInput> Open(const std::string& path, FrameSize performerSize, double framesPerSecond);
+    // framesPerSecond: --fps, which clips are sampled at; empty: their own rate.
+    static ffglhost::Expected<PlayInput> Open(const std::string& path, FrameSize performerSize,
+                                              std::optional<double> framesPerSecond);
 
     PlayInput(PlayInput&&) noexcept;
     PlayInput& operator=(PlayInput&&) noexcept;
@@ -36,6 +38,8 @@ public:
     ~PlayInput();
 
     FrameSize Size() const { return m_source->Size(); }
+    // The input's own rate (FrameSource::FramesPerSecond).
+    std::optional<double> FramesPerSecond() const { return m_source->FramesPerSecond(); }
 
     // The picture at the clock's frame `frame` into `picture` (premultiplied RGBA, rows
     // bottom to top); false when it is the picture handed out last, which then stays as it
@@ -43,13 +47,13 @@ public:
     ffglhost::Expected<bool> PictureAt(uint64_t frame, std::vector<uint8_t>& picture);
 
 private:
-    PlayInput(std::string path, FrameSize performerSize, double framesPerSecond, std::unique_ptr<FrameSource> source,
-              std::filesystem::path temporary);
+    PlayInput(std::string path, FrameSize performerSize, std::optional<double> framesPerSecond,
+              std::unique_ptr<FrameSource> source, std::filesystem::path temporary);
     ffglhost::Status Reopen();
 
     std::string m_path;
     FrameSize m_performerSize;
-    double m_framesPerSecond;
+    std::optional<double> m_framesPerSecond;
     std::unique_ptr<FrameSource> m_source;
     std::filesystem::path m_temporary; // the copy of standard input, removed at the end
     std::optional<uint32_t> m_shown;   // the source frame handed out last

@@ -48,6 +48,7 @@ TEST(PlayOptions, ParsesEveryOption)
     const auto defaults = ParsePlayOptions({"fx.so"});
     ASSERT_TRUE(defaults);
     EXPECT_TRUE(defaults->input.empty());
+    EXPECT_FALSE(defaults->framesPerSecond) << "without --fps the input decides, as in render";
     EXPECT_FALSE(defaults->fixedSteps);
     EXPECT_FALSE(defaults->paused);
     EXPECT_TRUE(defaults->hostTime);
@@ -275,7 +276,7 @@ TEST(PlayInput, FolderLoopsInOrderAndTellsWhenThePictureChanges)
             picture.pixels[at] = at % 4 == 3 ? 255 : static_cast<uint8_t>(10 * (frame + 1));
         ASSERT_TRUE(ffglhost::WritePng((folder / ("shot" + std::to_string(frame) + ".png")).string(), picture));
     }
-    auto input = PlayInput::Open(folder.string(), {640, 360}, 24.0);
+    auto input = PlayInput::Open(folder.string(), {640, 360}, std::nullopt);
     ASSERT_TRUE(input) << input.Error();
 
     const struct {

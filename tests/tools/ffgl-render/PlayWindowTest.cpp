@@ -255,15 +255,29 @@ protected:
         return m_folder / "clip.mov";
     }
 
+    // The input of most sessions: the clip at a fixed 24 frames a second.
+    std::vector<std::string> ClipAtOurRate() const
+    {
+        return {"--input", Clip().string(), "--fps", kRate};
+    }
+
     // play on the clip at a fixed 24 frames a second, opened paused, with these commands
     // on its standard input and the frame's part of the window captured at their sync.
     Session Play(const std::string& plugin, const std::string& commands)
     {
+        return PlayOn(ClipAtOurRate(), plugin, commands);
+    }
+
+    // The same on the input that `input` (--input and maybe --fps) names.
+    Session PlayOn(const std::vector<std::string>& input, const std::string& plugin, const std::string& commands)
+    {
         Session session;
         const fs::path errors = m_folder / "play-errors.txt";
-        Background play({FfglRender(), "play", plugin, "--input", Clip().string(), "--fps", kRate, "--fixed-steps",
-                         "--paused", "--shots", (m_folder / "shots").string(), "--commands", "-"},
-                        {"DISPLAY=" + m_display->Name()}, errors);
+        std::vector<std::string> arguments = {FfglRender(), "play", plugin};
+        arguments.insert(arguments.end(), input.begin(), input.end());
+        arguments.insert(arguments.end(),
+                         {"--fixed-steps", "--paused", "--shots", (m_folder / "shots").string(), "--commands", "-"});
+        Background play(arguments, {"DISPLAY=" + m_display->Name()}, errors);
         if (!play.Started())
             return session;
         EXPECT_TRUE(play.Send(commands));
@@ -306,10 +320,17 @@ protected:
     ffglhost::RgbaImage Render(const std::string& plugin, const std::vector<std::string>& settings,
                                int frames = kFrames)
     {
+        return RenderOn(ClipAtOurRate(), plugin, settings, frames);
+    }
+
+    // The same on the input that `input` names.
+    ffglhost::RgbaImage RenderOn(const std::vector<std::string>& input, const std::string& plugin,
+                                 const std::vector<std::string>& settings, int frames = kFrames)
+    {
         const fs::path out = m_folder / "render";
-        std::vector<std::string> arguments = {"render", plugin,      "--input",  Clip().string(),
-                                              "--fps",  kRate,       "--frames", std::to_string(frames),
-                                              "--out",  out.string()};
+        std::vector<std::string> arguments = {"render", plugin};
+        arguments.insert(arguments.end(), input.begin(), input.end());
+        arguments.insert(arguments.end(), {"--frames", std::to_string(frames), "--out", out.string()});
         arguments.insert(arguments.end(), settings.begin(), settings.end());
         const hosttest::ProcessResult rendered = RunFfglRender(arguments);
         EXPECT_EQ(rendered.exitCode, kExitOk) << rendered.standardError;
@@ -426,6 +447,25 @@ TEST_F(PlayWindow, PluginThatLeavesBindingsBehindIsReported)
     EXPECT_NE(session.errorText.find("PROCESS_OPENGL changed the host's context state: GL_CURRENT_PROGRAM"),
               std::string::npos)
         << session.errorText;
+}
+
+// Without --fps a video sets the clock's rate in play as it does in render: on a clip of 10
+// frames a second, frame 4 is the clip's frame 4, where 24 a second would show its frame 1.
+TEST_F(PlayWindow, VideoWithoutFpsPlaysAtItsOwnRateAsInRender)
+{
+    // ffmpeg's test pattern, whose every frame differs (lossless, so that nothing else does).
+    const fs::path slow = m_folder / "ten.mov";
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=10", "-frames:v", "12", "-c:v", "qtrle", slow.string()});
+    const std::vector<std::string> ownRate = {"--input", slow.string()};
+    const Session session = PlayOn(ownRate, SolidFixture(), SessionCommands(""));
+    ASSERT_TRUE(session.sync) << "no sync line; standard error:\n" << session.errorText;
+    EXPECT_EQ(session.exitCode, kExitOk) << session.errorText;
+    ASSERT_FALSE(session.savedPath.empty());
+    const ffglhost::RgbaImage saved = LoadPng(session.savedPath);
+    EXPECT_EQ(LargestDifference(saved, RenderOn(ownRate, SolidFixture(), {})), 0)
+        << "play and render took different frames of the clip";
+    EXPECT_GT(LargestDifference(saved, RenderOn({"--input", slow.string(), "--fps", kRate}, SolidFixture(), {})), 16)
+        << "the clip's own rate made no difference";
 }
 
 TEST_F(PlayWindow, ClipOnStandardInputPlays)
