@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -24,45 +25,6 @@ bool IsCamera(const std::string& path)
 {
     std::error_code error;
     return path.rfind("/dev/", 0) == 0 && fs::is_character_file(path, error);
-}
-
-// Standard input, whole, into a new file of its own in the temporary folder.
-Expected<fs::path> CopyStandardInput()
-{
-#ifdef _WIN32
-    // play has no window on Windows (no GLFW in the cross-build), so nothing asks for this.
-    return Expected<fs::path>::Failure("a clip on standard input is read on Linux only");
-#else
-    std::error_code error;
-    const fs::path folder = fs::temp_directory_path(error);
-    if (error)
-        return Expected<fs::path>::Failure("no temporary folder for the clip on standard input: " + error.message());
-    std::string pattern = (folder / "ffgl-render-play-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0)
-        return Expected<fs::path>::Failure("cannot make a temporary file for the clip on standard input");
-    std::FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr)
-        return Expected<fs::path>::Failure("cannot write the clip from standard input");
-    char buffer[1 << 16];
-    size_t total = 0;
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
-        total += got;
-        if (std::fwrite(buffer, 1, got, file) != got) {
-            std::fclose(file);
-            fs::remove(name.data(), error);
-            return Expected<fs::path>::Failure("cannot write the clip from standard input to the temporary folder");
-        }
-    }
-    std::fclose(file);
-    if (total == 0) {
-        fs::remove(name.data(), error);
-        return Expected<fs::path>::Failure("standard input held no clip");
-    }
-    return Expected<fs::path>::Success(fs::path(name.data()));
-#endif
 }
 
 // The newest frame of a live decoder, read on a thread of its own so that its pipe never
@@ -177,44 +139,25 @@ Expected<PlayInput> PlayInput::Open(const std::string& path, FrameSize performer
                                     std::optional<double> framesPerSecond)
 {
     using Result = Expected<PlayInput>;
-    fs::path temporary;
-    std::string file = path;
-    if (path == kStandardInputName) {
-        auto copied = CopyStandardInput();
-        if (!copied)
-            return Result::Failure(copied.Error());
-        temporary = *copied;
-        file = temporary.string();
-    }
     Expected<std::unique_ptr<FrameSource>> source =
-        IsCamera(file) ? OpenCamera(file, HostFramesPerSecond(framesPerSecond, std::nullopt))
-                       : OpenInput(SourceRequest{file, performerSize, framesPerSecond});
-    if (!source) {
-        std::error_code error;
-        if (!temporary.empty())
-            fs::remove(temporary, error);
+        IsCamera(path) ? OpenCamera(path, HostFramesPerSecond(framesPerSecond, std::nullopt))
+                       : OpenInput(SourceRequest{path, performerSize, framesPerSecond});
+    if (!source)
         return Result::Failure(source.Error());
-    }
-    return Result::Success(PlayInput(file, performerSize, framesPerSecond, source.Take(), temporary));
+    return Result::Success(PlayInput(path, performerSize, framesPerSecond, source.Take()));
 }
 
 PlayInput::PlayInput(std::string path, FrameSize performerSize, std::optional<double> framesPerSecond,
-                     std::unique_ptr<FrameSource> source, fs::path temporary)
+                     std::unique_ptr<FrameSource> source)
     : m_path(std::move(path)), m_performerSize(performerSize), m_framesPerSecond(framesPerSecond),
-      m_source(std::move(source)), m_temporary(std::move(temporary))
+      m_source(std::move(source))
 {
 }
 
 PlayInput::PlayInput(PlayInput&&) noexcept = default;
 PlayInput& PlayInput::operator=(PlayInput&&) noexcept = default;
 
-PlayInput::~PlayInput()
-{
-    m_source.reset();
-    std::error_code error;
-    if (!m_temporary.empty())
-        fs::remove(m_temporary, error);
-}
+PlayInput::~PlayInput() = default;
 
 ffglhost::Status PlayInput::Reopen()
 {
@@ -244,10 +187,17 @@ Expected<bool> PlayInput::PictureAt(uint64_t frame, std::vector<uint8_t>& pictur
     if (m_shown && *m_shown == wanted)
         return Result::Success(false);
     if (!count) {
-        // The performer draws any moment; a camera gives what it has now.
+        // The performer draws any moment; a camera gives what it has now; a stream its next
+        // frame, until it ends, when its last one stays.
+        if (m_ended)
+            return Result::Success(false);
         const ffglhost::Status read = m_source->Next(wanted, picture);
         if (!read)
             return Result::Failure(read.Error());
+        if (const std::optional<std::string> ended = m_source->EndedEarly()) {
+            m_ended = true;
+            m_warning = *ended;
+        }
         m_shown = wanted;
         return Result::Success(true);
     }

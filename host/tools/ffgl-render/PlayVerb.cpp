@@ -514,6 +514,8 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
             auto changed = input.PictureAt(inputFrame, picture);
             if (!changed)
                 return Failure(changed.Error());
+            if (const std::string warning = input.TakeWarning(); !warning.empty())
+                Warn(warning);
             if (*changed)
                 inputTexture.UploadPicture(inputSize.width, inputSize.height, picture.data());
 

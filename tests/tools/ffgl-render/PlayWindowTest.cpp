@@ -468,16 +468,20 @@ TEST_F(PlayWindow, VideoWithoutFpsPlaysAtItsOwnRateAsInRender)
         << "the clip's own rate made no difference";
 }
 
+// A clip sent down a pipe is read as a stream, as render reads it: in a container that
+// streams (NUT, lossless FFV1 keeping the alpha). The fixture copies its input by default:
+// the saved frame is the clip's frame 1.
 TEST_F(PlayWindow, ClipOnStandardInputPlays)
 {
-    // The fixture copies its input by default: the saved frame is the clip's frame 1.
+    const fs::path streamable = m_folder / "clip.nut";
+    RunFfmpeg({"-i", Clip().string(), "-c:v", "ffv1", "-pix_fmt", "bgra", "-f", "nut", streamable.string()});
     const fs::path commands = m_folder / "commands.txt";
     std::ofstream(commands) << "key space\nframes 2\nkey space\nkey s\nquit\n";
     Background play({FfglRender(), "play", SolidFixture(), "--input", "-", "--fps", kRate, "--fixed-steps", "--paused",
                      "--shots", (m_folder / "piped").string(), "--commands", commands.string()},
                     {"DISPLAY=" + m_display->Name()}, m_folder / "piped-errors.txt");
     ASSERT_TRUE(play.Started());
-    std::ifstream clip(Clip(), std::ios::binary);
+    std::ifstream clip(streamable, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(clip)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(play.Send(bytes));
     play.CloseInput();
@@ -486,6 +490,63 @@ TEST_F(PlayWindow, ClipOnStandardInputPlays)
     EXPECT_EQ(play.Wait(), kExitOk);
     EXPECT_EQ(*saved, "saved " + (m_folder / "piped" / FrameName(1)).string());
     EXPECT_EQ(LargestDifference(LoadPng(m_folder / "piped" / FrameName(1)), Render(SolidFixture(), {}, 2)), 0);
+}
+
+// `sender | receiver` through /bin/sh, every word a positional parameter, never inside the
+// script.
+std::vector<std::string> Piped(const std::vector<std::string>& sender, const std::vector<std::string>& receiver)
+{
+    std::vector<std::string> arguments = {"/bin/sh", "-c", "", "sh"};
+    std::string script;
+    size_t number = 0;
+    for (const std::vector<std::string>* words : {&sender, &receiver}) {
+        for (const std::string& word : *words) {
+            arguments.push_back(word);
+            script += " \"${" + std::to_string(++number) + "}\"";
+        }
+        if (words == &sender)
+            script += " |";
+    }
+    arguments[2] = script;
+    return arguments;
+}
+
+// A live stream that never ends, ffmpeg's test pattern sent as it is made: the window opens
+// on it and takes its frames in turn, frame N the one render makes of the same stream
+// (without --fps both at the rate the stream tells).
+TEST_F(PlayWindow, EndlessStreamOnStandardInputPlaysAsItComes)
+{
+    const std::vector<std::string> sender = {ffglhost::FindProgram("ffmpeg").value_or("ffmpeg"),
+                                             "-v",
+                                             "quiet",
+                                             "-nostdin",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "testsrc=size=64x36:rate=25",
+                                             "-f",
+                                             "nut",
+                                             "pipe:1"};
+    const fs::path commands = m_folder / "commands.txt";
+    std::ofstream(commands) << "key space\nframes 3\nkey space\nkey s\nquit\n";
+    Background play(Piped(sender, {FfglRender(), "play", SolidFixture(), "--input", "-", "--fixed-steps", "--paused",
+                                   "--shots", (m_folder / "live").string(), "--commands", commands.string()}),
+                    {"DISPLAY=" + m_display->Name()}, m_folder / "live-errors.txt");
+    ASSERT_TRUE(play.Started());
+    const std::optional<std::string> saved = play.ReadLine();
+    ASSERT_TRUE(saved) << "no frame saved: the window never opened on the stream";
+    EXPECT_EQ(*saved, "saved " + (m_folder / "live" / FrameName(2)).string());
+    EXPECT_EQ(play.Wait(), kExitOk) << "play, and with it the sender, ends at quit";
+
+    const fs::path out = m_folder / "rendered";
+    const std::vector<std::string> render =
+        Piped(sender, {FfglRender(), "render", SolidFixture(), "--input", "-", "--frames", "3", "--out", out.string()});
+    const hosttest::ProcessResult rendered =
+        hosttest::RunProcess(render.front(), std::vector<std::string>(render.begin() + 1, render.end()));
+    ASSERT_EQ(rendered.exitCode, kExitOk) << rendered.standardError;
+    const ffglhost::RgbaImage shown = LoadPng(m_folder / "live" / FrameName(2));
+    EXPECT_EQ(LargestDifference(shown, LoadPng(out / FrameName(2))), 0) << "play and render took different frames";
+    EXPECT_GT(LargestDifference(shown, LoadPng(out / FrameName(0))), 0) << "the stream did not move on";
 }
 
 TEST_F(PlayWindow, KeysFromTheXServerReachTheWindow)
