@@ -39,6 +39,9 @@ public:
     // After a Next (on the same thread): a warning for the user that does not stop the run
     // (a looped video that was cut off), once; empty when there is none.
     virtual std::string TakeWarning() { return {}; }
+    // A stream: ends it early from another thread, so that a Next waiting for its sender
+    // returns as at its end.
+    virtual void Stop() {}
 };
 
 // The --input that names this process's standard input.

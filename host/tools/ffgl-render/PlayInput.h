@@ -4,7 +4,6 @@
 
 #include "FrameSource.h"
 
-#include "ffglhost/ChildProcess.h"
 #include "ffglhost/Expected.h"
 
 #include <cstdint>
@@ -68,12 +67,8 @@ private:
     size_t m_cacheBytes = 0;
 };
 
-// The frames a running decoder writes on its standard output (RGBA, straight alpha, rows
-// top to bottom, `size` each), read as they come: each Next gives the newest, so that a
-// slow reader drops frames instead of falling behind.
-std::unique_ptr<FrameSource> OpenLiveFrames(FrameSize size, ffglhost::ChildProcess decoder);
-
-// A camera (video4linux device) read through ffmpeg.
-ffglhost::Expected<std::unique_ptr<FrameSource>> OpenCamera(const std::string& device, double framesPerSecond);
+// A stream (a capture device) read on a thread of its own: each Next gives the newest frame
+// that arrived, so that a slow reader drops frames instead of falling behind.
+std::unique_ptr<FrameSource> OpenLiveFrames(std::unique_ptr<FrameSource> stream);
 
 } // namespace ffglrender

@@ -577,6 +577,55 @@ TEST_F(PlayWindow, CommandForNoParameterFailsNamingIt)
     EXPECT_NE(session.errorText.find("no parameter \"Nowhere\""), std::string::npos) << session.errorText;
 }
 
+// A camera is opened with the command render uses for a capture device. No camera here:
+// an ffmpeg of the test's own writes down its arguments and fails, and /dev/zero stands
+// for the device (a character device, as a camera is).
+TEST(PlayCamera, IsReadWithRendersCommandForACaptureDevice)
+{
+#ifndef TOOLTEST_PLAY_BUILT
+    GTEST_SKIP() << "ffgl-render was built without play";
+#endif
+    const ScratchFolder scratch("play_camera");
+    const fs::path recorded = scratch / "arguments.txt";
+    const fs::path fake = scratch / "ffmpeg";
+    std::ofstream(fake) << "#!/bin/sh\nfor word in \"$@\"; do printf '%s\\n' \"$word\"; done > '" << recorded.string()
+                        << "'\nexit 1\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    const auto commandOf = [&](const std::vector<std::string>& arguments) {
+        fs::remove(recorded);
+        const hosttest::ProcessResult result = RunFfglRenderWithPath(scratch.Path().string(), arguments);
+        EXPECT_EQ(result.exitCode, kExitFailure);
+        EXPECT_NE(result.standardError.find("cannot read /dev/zero as a video"), std::string::npos)
+            << result.standardError;
+        std::ifstream text(recorded);
+        std::vector<std::string> words;
+        for (std::string word; std::getline(text, word);)
+            words.push_back(word);
+        return words;
+    };
+
+    const struct {
+        std::vector<std::string> rate;
+        const char* part; // of the command, as one line
+    } cases[] = {
+        {{}, " -f v4l2 -i /dev/zero -map 0:v:0 -fps_mode passthrough "},
+        {{"--fps", "15"}, " -f v4l2 -i /dev/zero -map 0:v:0 -vf fps=15 "},
+    };
+    for (const auto& entry : cases) {
+        std::vector<std::string> play = {"play", SolidFixture(), "--input", "/dev/zero"};
+        play.insert(play.end(), entry.rate.begin(), entry.rate.end());
+        std::vector<std::string> render = {"render",    SolidFixture(), "--input",
+                                           "/dev/zero", "--out",        (scratch / "out").string()};
+        render.insert(render.end(), entry.rate.begin(), entry.rate.end());
+        const std::vector<std::string> played = commandOf(play);
+        std::string line;
+        for (const std::string& word : played)
+            line += word + " ";
+        EXPECT_NE(line.find(entry.part), std::string::npos) << line;
+        EXPECT_EQ(played, commandOf(render)) << line;
+    }
+}
+
 TEST(PlayWithoutDisplay, FailsSayingWhatIsMissing)
 {
 #ifndef TOOLTEST_PLAY_BUILT
