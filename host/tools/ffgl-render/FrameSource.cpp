@@ -7,6 +7,11 @@
 
 namespace ffglrender {
 
+double HostFramesPerSecond(std::optional<double> asked, std::optional<double> inputOwn)
+{
+    return asked.value_or(inputOwn.value_or(kDefaultFramesPerSecond));
+}
+
 ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& request)
 {
     using Result = ffglhost::Expected<std::unique_ptr<FrameSource>>;
@@ -20,7 +25,7 @@ ffglhost::Expected<std::unique_ptr<FrameSource>> OpenInput(const SourceRequest& 
         return Result::Failure("--start needs a video input");
     if (request.path.empty())
         return Result::Success(
-            OpenPerformer(request.performerSize, request.framesPerSecond.value_or(kDefaultFramesPerSecond)));
+            OpenPerformer(request.performerSize, HostFramesPerSecond(request.framesPerSecond, std::nullopt)));
     std::error_code error;
     const fs::file_status status = fs::status(request.path, error);
     if (!fs::exists(status))

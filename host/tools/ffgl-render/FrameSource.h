@@ -39,6 +39,9 @@ public:
     // After a Next (on the same thread): a warning for the user that does not stop the run
     // (a looped video that was cut off), once; empty when there is none.
     virtual std::string TakeWarning() { return {}; }
+    // A stream: ends it early from another thread, so that a Next waiting for its sender
+    // returns as at its end.
+    virtual void Stop() {}
 };
 
 // The --input that names this process's standard input.
@@ -56,6 +59,11 @@ struct SourceRequest {
 
 // The host clock's rate for inputs without one of their own: the performer, pictures.
 constexpr double kDefaultFramesPerSecond = 24.0;
+
+// The host clock's rate of a run, render's and play's alike: the rate asked for (--fps),
+// else the input's own (FrameSource::FramesPerSecond: a video's or a stream's), else
+// kDefaultFramesPerSecond.
+double HostFramesPerSecond(std::optional<double> asked, std::optional<double> inputOwn);
 
 // The performer.
 std::unique_ptr<FrameSource> OpenPerformer(FrameSize size, double framesPerSecond);

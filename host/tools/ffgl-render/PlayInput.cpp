@@ -1,136 +1,83 @@
 #include "PlayInput.h"
 
-#include "Ffmpeg.h"
-#include "PlayOptions.h"
-
-#include "ffglhost/ChildProcess.h"
-#include "ffglhost/RgbaImage.h"
-
+#include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
-#include <cstdlib>
-#include <sstream>
-#include <system_error>
 #include <thread>
 
 namespace ffglrender {
 namespace {
 
-namespace fs = std::filesystem;
 using ffglhost::Expected;
 
-bool IsCamera(const std::string& path)
-{
-    std::error_code error;
-    return path.rfind("/dev/", 0) == 0 && fs::is_character_file(path, error);
-}
-
-// Standard input, whole, into a new file of its own in the temporary folder.
-Expected<fs::path> CopyStandardInput()
-{
-#ifdef _WIN32
-    // play has no window on Windows (no GLFW in the cross-build), so nothing asks for this.
-    return Expected<fs::path>::Failure("a clip on standard input is read on Linux only");
-#else
-    std::error_code error;
-    const fs::path folder = fs::temp_directory_path(error);
-    if (error)
-        return Expected<fs::path>::Failure("no temporary folder for the clip on standard input: " + error.message());
-    std::string pattern = (folder / "ffgl-render-play-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0)
-        return Expected<fs::path>::Failure("cannot make a temporary file for the clip on standard input");
-    std::FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr)
-        return Expected<fs::path>::Failure("cannot write the clip from standard input");
-    char buffer[1 << 16];
-    size_t total = 0;
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
-        total += got;
-        if (std::fwrite(buffer, 1, got, file) != got) {
-            std::fclose(file);
-            fs::remove(name.data(), error);
-            return Expected<fs::path>::Failure("cannot write the clip from standard input to the temporary folder");
-        }
-    }
-    std::fclose(file);
-    if (total == 0) {
-        fs::remove(name.data(), error);
-        return Expected<fs::path>::Failure("standard input held no clip");
-    }
-    return Expected<fs::path>::Success(fs::path(name.data()));
-#endif
-}
-
-// The newest frame of a live decoder, read on a thread of its own so that its pipe never
+// The newest frame of a live stream, read on a thread of its own so that its pipe never
 // backs up: a plug-in slower than the camera sees the camera as it is now, not as it was
 // seconds of queued frames ago.
 class LiveSource : public FrameSource {
 public:
-    LiveSource(FrameSize size, ffglhost::ChildProcess decoder)
-        : m_size(size), m_decoder(std::move(decoder)), m_latest(ffglhost::RgbaImage::Blank(size.width, size.height)),
-          m_reader([this] { Pump(); })
+    explicit LiveSource(std::unique_ptr<FrameSource> stream) : m_stream(std::move(stream)), m_reader([this] { Pump(); })
     {
     }
     ~LiveSource() override
     {
-        m_decoder.Stop();
+        m_stream->Stop();
         m_reader.join();
-        m_decoder.Wait();
     }
 
-    FrameSize Size() const override { return m_size; }
+    FrameSize Size() const override { return m_stream->Size(); }
+    std::optional<double> FramesPerSecond() const override { return m_stream->FramesPerSecond(); }
+    bool IsStream() const override { return true; }
 
     // Waits for the first frame only; later calls take the newest one there is.
     ffglhost::Status Next(uint32_t, std::vector<uint8_t>& picture) override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_arrived.wait(lock, [this] { return m_frames > 0 || m_ended; });
-        if (m_ended && m_frames == m_taken) {
-            // The reader is past its last use of the decoder once it has said it ended.
-            lock.unlock();
-            m_decoder.Wait();
-            return ffglhost::Status::Failure("the live input stopped: " + ErrorReason(m_decoder.ErrorText(), "ffmpeg"));
-        }
+        if (m_ended && m_frames == m_taken)
+            return ffglhost::Status::Failure("the live input stopped" + m_why);
         m_taken = m_frames;
-        picture = ffglhost::PremultipliedAlpha(m_latest).BottomUpRows();
+        picture = m_latest;
         return ffglhost::Status::Ok();
     }
 
 private:
     void Pump()
     {
-        ffglhost::RgbaImage incoming = ffglhost::RgbaImage::Blank(m_size.width, m_size.height);
-        while (m_decoder.Read(incoming.pixels.data(), incoming.pixels.size()) == incoming.pixels.size()) {
+        std::vector<uint8_t> incoming;
+        for (uint32_t frame = 0;; ++frame) {
+            const ffglhost::Status read = m_stream->Next(frame, incoming);
+            const std::optional<std::string> ended = read ? m_stream->EndedEarly() : std::nullopt;
             std::lock_guard<std::mutex> lock(m_mutex);
-            std::swap(m_latest, incoming);
-            ++m_frames;
+            if (!read || ended) {
+                const std::string why = read ? *ended : read.Error();
+                m_why = why.empty() ? std::string() : ": " + why;
+                m_ended = true;
+            } else {
+                std::swap(m_latest, incoming);
+                ++m_frames;
+            }
             m_arrived.notify_all();
+            if (m_ended)
+                return;
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ended = true;
-        m_arrived.notify_all();
     }
 
-    FrameSize m_size;
-    ffglhost::ChildProcess m_decoder;
+    std::unique_ptr<FrameSource> m_stream;
     std::mutex m_mutex;
     std::condition_variable m_arrived;
-    ffglhost::RgbaImage m_latest; // straight alpha
-    uint64_t m_frames = 0;        // read so far
-    uint64_t m_taken = 0;         // m_frames when Next last took one
+    std::vector<uint8_t> m_latest; // as the stream gives it
+    uint64_t m_frames = 0;         // read so far
+    uint64_t m_taken = 0;          // m_frames when Next last took one
     bool m_ended = false;
+    std::string m_why;    // ": " and why the stream ended, when it said
     std::thread m_reader; // last: starts once everything it uses is made
 };
 
 } // namespace
 
-std::unique_ptr<FrameSource> OpenLiveFrames(FrameSize size, ffglhost::ChildProcess decoder)
+std::unique_ptr<FrameSource> OpenLiveFrames(std::unique_ptr<FrameSource> stream)
 {
-    return std::make_unique<LiveSource>(size, std::move(decoder));
+    return std::make_unique<LiveSource>(std::move(stream));
 }
 
 uint32_t LoopedFrame(uint64_t frame, std::optional<uint32_t> frameCount)
@@ -140,80 +87,31 @@ uint32_t LoopedFrame(uint64_t frame, std::optional<uint32_t> frameCount)
     return static_cast<uint32_t>(frame % *frameCount);
 }
 
-Expected<std::unique_ptr<FrameSource>> OpenCamera(const std::string& device, double framesPerSecond)
-{
-    using Result = Expected<std::unique_ptr<FrameSource>>;
-    auto ffprobe = FindFfmpegProgram("ffprobe", "reading a camera");
-    if (!ffprobe)
-        return Result::Failure(ffprobe.Error());
-    auto ffmpeg = FindFfmpegProgram("ffmpeg", "reading a camera");
-    if (!ffmpeg)
-        return Result::Failure(ffmpeg.Error());
-    // The device path starts with /dev/: no option or protocol can be read into it.
-    auto probe = RunForOutput({*ffprobe, "-v", "error", "-f", "v4l2", "-select_streams", "v:0", "-show_entries",
-                               "stream=width,height", "-of", "default=noprint_wrappers=1", device});
-    if (!probe)
-        return Result::Failure("cannot read the camera " + device + ": " + probe.Error());
-    FrameSize size;
-    std::istringstream lines(*probe);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("width=", 0) == 0)
-            size.width = static_cast<uint32_t>(std::strtoul(line.c_str() + 6, nullptr, 10));
-        else if (line.rfind("height=", 0) == 0)
-            size.height = static_cast<uint32_t>(std::strtoul(line.c_str() + 7, nullptr, 10));
-    }
-    if (size.width == 0 || size.height == 0 || size.width > kMaximumSide || size.height > kMaximumSide)
-        return Result::Failure("the camera " + device + " gives no picture size");
-    auto decoder = ffglhost::ChildProcess::Start({*ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-f",
-                                                  "v4l2", "-i", device, "-vf", "fps=" + RateText(framesPerSecond), "-f",
-                                                  "rawvideo", "-pix_fmt", "rgba", "pipe:1"},
-                                                 {false, true});
-    if (!decoder)
-        return Result::Failure(decoder.Error());
-    return Result::Success(OpenLiveFrames(size, decoder.Take()));
-}
-
-Expected<PlayInput> PlayInput::Open(const std::string& path, FrameSize performerSize, double framesPerSecond)
+Expected<PlayInput> PlayInput::Open(const std::string& path, FrameSize performerSize,
+                                    std::optional<double> framesPerSecond)
 {
     using Result = Expected<PlayInput>;
-    fs::path temporary;
-    std::string file = path;
-    if (path == kStandardInputName) {
-        auto copied = CopyStandardInput();
-        if (!copied)
-            return Result::Failure(copied.Error());
-        temporary = *copied;
-        file = temporary.string();
-    }
-    Expected<std::unique_ptr<FrameSource>> source =
-        IsCamera(file) ? OpenCamera(file, framesPerSecond)
-                       : OpenInput(SourceRequest{file, performerSize, framesPerSecond});
-    if (!source) {
-        std::error_code error;
-        if (!temporary.empty())
-            fs::remove(temporary, error);
+    // Opened as render opens it; a capture device is then read for its newest frame.
+    Expected<std::unique_ptr<FrameSource>> source = OpenInput(SourceRequest{path, performerSize, framesPerSecond});
+    if (!source)
         return Result::Failure(source.Error());
-    }
-    return Result::Success(PlayInput(file, performerSize, framesPerSecond, source.Take(), temporary));
+    std::unique_ptr<FrameSource> opened = source.Take();
+    if (opened->IsStream() && path != kStandardInputName)
+        opened = OpenLiveFrames(std::move(opened));
+    return Result::Success(PlayInput(path, performerSize, framesPerSecond, std::move(opened)));
 }
 
-PlayInput::PlayInput(std::string path, FrameSize performerSize, double framesPerSecond,
-                     std::unique_ptr<FrameSource> source, fs::path temporary)
+PlayInput::PlayInput(std::string path, FrameSize performerSize, std::optional<double> framesPerSecond,
+                     std::unique_ptr<FrameSource> source)
     : m_path(std::move(path)), m_performerSize(performerSize), m_framesPerSecond(framesPerSecond),
-      m_source(std::move(source)), m_temporary(std::move(temporary))
+      m_source(std::move(source))
 {
 }
 
 PlayInput::PlayInput(PlayInput&&) noexcept = default;
 PlayInput& PlayInput::operator=(PlayInput&&) noexcept = default;
 
-PlayInput::~PlayInput()
-{
-    m_source.reset();
-    std::error_code error;
-    if (!m_temporary.empty())
-        fs::remove(m_temporary, error);
-}
+PlayInput::~PlayInput() = default;
 
 ffglhost::Status PlayInput::Reopen()
 {
@@ -243,10 +141,17 @@ Expected<bool> PlayInput::PictureAt(uint64_t frame, std::vector<uint8_t>& pictur
     if (m_shown && *m_shown == wanted)
         return Result::Success(false);
     if (!count) {
-        // The performer draws any moment; a camera gives what it has now.
+        // The performer draws any moment; a camera gives what it has now; a stream its next
+        // frame, until it ends, when its last one stays.
+        if (m_ended)
+            return Result::Success(false);
         const ffglhost::Status read = m_source->Next(wanted, picture);
         if (!read)
             return Result::Failure(read.Error());
+        if (const std::optional<std::string> ended = m_source->EndedEarly()) {
+            m_ended = true;
+            m_warning = *ended;
+        }
         m_shown = wanted;
         return Result::Success(true);
     }

@@ -17,10 +17,12 @@ struct PlayOptions {
     std::string plugin;
     std::string input;             // empty: the built-in performer; a file, a folder, a camera device or "-"
     std::optional<FrameSize> size; // default: the input's size
-    double framesPerSecond = 24.0; // how clips are sampled, the performer moves and fixed steps go
+    // How clips are sampled, the performer moves and fixed steps go; empty: as render
+    // decides without --fps (HostFramesPerSecond).
+    std::optional<double> framesPerSecond;
     double beatsPerMinute = 120.0;
     // Host time is frame / framesPerSecond instead of the wall clock, one frame per window
-    // refresh: the frames render makes at the same --fps.
+    // refresh: the frames render makes at the same rate.
     bool fixedSteps = false;
     // Commands for the window, one a line (PlayCommands.h), from a file or "-" for
     // standard input, read as they arrive.

@@ -394,6 +394,8 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
 {
     const FrameSize inputSize = input.Size();
     const FrameSize size = options.size.value_or(inputSize);
+    // render's rate for the same input and --fps: frame N here is render's frame N.
+    const double framesPerSecond = HostFramesPerSecond(options.framesPerSecond, input.FramesPerSecond());
 
     auto glfw = GlfwLibrary::Start();
     if (!glfw)
@@ -506,13 +508,14 @@ int PlayInWindow(const Verb& verb, const PlayOptions& options, ffglhost::PluginL
         if (!figures.paused) {
             const uint64_t frame = figures.framesDrawn;
             const double seconds = options.fixedSteps
-                                       ? frame / options.framesPerSecond
+                                       ? frame / framesPerSecond
                                        : std::chrono::duration<double>(Clock::now() - opened).count() - pausedSeconds;
-            const uint64_t inputFrame =
-                options.fixedSteps ? frame : static_cast<uint64_t>(seconds * options.framesPerSecond);
+            const uint64_t inputFrame = options.fixedSteps ? frame : static_cast<uint64_t>(seconds * framesPerSecond);
             auto changed = input.PictureAt(inputFrame, picture);
             if (!changed)
                 return Failure(changed.Error());
+            if (const std::string warning = input.TakeWarning(); !warning.empty())
+                Warn(warning);
             if (*changed)
                 inputTexture.UploadPicture(inputSize.width, inputSize.height, picture.data());
 

@@ -331,8 +331,7 @@ int RenderWithPlugin(const Verb& verb, const RenderOptions& options, ProgressLin
     if (!source)
         return Failure(source.Error());
 
-    const double framesPerSecond =
-        options.framesPerSecond.value_or((*source)->FramesPerSecond().value_or(kDefaultFramesPerSecond));
+    const double framesPerSecond = HostFramesPerSecond(options.framesPerSecond, (*source)->FramesPerSecond());
     const std::optional<uint32_t> inputFrames = (*source)->FrameCount();
     const bool untilItEnds = (*source)->IsStream() && !options.frames && !options.durationSeconds;
     const uint32_t frames = options.FrameCount(inputFrames, framesPerSecond, (*source)->IsStream());

@@ -9,6 +9,7 @@
 #include "ffglhost/RgbaImage.h"
 
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <sstream>
 
@@ -120,8 +121,14 @@ public:
 
     ~StreamSource() override
     {
-        m_decoder.Stop();
+        Stop();
         m_decoder.Wait();
+    }
+
+    void Stop() override
+    {
+        std::lock_guard<std::mutex> lock(m_stopping);
+        m_decoder.Stop();
     }
 
     FrameSize Size() const override { return m_size; }
@@ -166,7 +173,13 @@ private:
     // A stream ends when its sender stops: quietly, unless ffmpeg gave up on it.
     std::string EndWarning(uint32_t frames)
     {
-        if (m_decoder.Wait() == 0)
+        int code = 0;
+        {
+            // Stop may come from another thread meanwhile; the decoder has closed its output.
+            std::lock_guard<std::mutex> lock(m_stopping);
+            code = m_decoder.Wait();
+        }
+        if (code == 0)
             return {};
         return "ffmpeg stopped reading " + m_name + " after " + std::to_string(frames) +
                " frames: " + ErrorReason(m_decoder.ErrorText(), "ffmpeg");
@@ -178,6 +191,7 @@ private:
     ffglhost::RgbaImage m_current; // straight alpha
     double m_framesPerSecond;
     std::optional<std::string> m_ended;
+    std::mutex m_stopping; // between Stop and the Wait at the end of the stream
 };
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include "ChildProcess.h"
 
-#include "ffglhost/ChildProcess.h"
 #include "ffglhost/PngFile.h"
 #include "ffglhost/RgbaImage.h"
 
@@ -17,8 +16,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST(PlayOptions, ParsesEveryOption)
     const auto defaults = ParsePlayOptions({"fx.so"});
     ASSERT_TRUE(defaults);
     EXPECT_TRUE(defaults->input.empty());
+    EXPECT_FALSE(defaults->framesPerSecond) << "without --fps the input decides, as in render";
     EXPECT_FALSE(defaults->fixedSteps);
     EXPECT_FALSE(defaults->paused);
     EXPECT_TRUE(defaults->hostTime);
@@ -275,7 +277,7 @@ TEST(PlayInput, FolderLoopsInOrderAndTellsWhenThePictureChanges)
             picture.pixels[at] = at % 4 == 3 ? 255 : static_cast<uint8_t>(10 * (frame + 1));
         ASSERT_TRUE(ffglhost::WritePng((folder / ("shot" + std::to_string(frame) + ".png")).string(), picture));
     }
-    auto input = PlayInput::Open(folder.string(), {640, 360}, 24.0);
+    auto input = PlayInput::Open(folder.string(), {640, 360}, std::nullopt);
     ASSERT_TRUE(input) << input.Error();
 
     const struct {
@@ -296,32 +298,70 @@ TEST(PlayInput, FolderLoopsInOrderAndTellsWhenThePictureChanges)
     fs::remove_all(folder);
 }
 
-// A decoder that makes ten frames of 8x4 at 25 a second, as a camera would, then ends.
-TEST(PlayInput, LiveFramesGiveTheNewestThenSayTheyStopped)
+// A stream of 1x1 pictures whose red is the frame's number, one every 20 ms as a camera
+// sends them, that ends after `frames` saying why (never when empty) or when stopped.
+class PacedStream : public FrameSource {
+public:
+    explicit PacedStream(std::optional<uint32_t> frames) : m_frames(frames) {}
+
+    FrameSize Size() const override { return {1, 1}; }
+    std::optional<double> FramesPerSecond() const override { return 50.0; }
+    bool IsStream() const override { return true; }
+    std::optional<std::string> EndedEarly() const override { return m_ended; }
+
+    ffglhost::Status Next(uint32_t frame, std::vector<uint8_t>& picture) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (frame > 0 && !m_ended) {
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stopped; }))
+                m_ended = "stopped";
+            else if (m_frames && frame >= *m_frames)
+                m_ended = "the sender hung up";
+            else
+                m_last = frame;
+        }
+        picture = {static_cast<uint8_t>(m_last), 0, 0, 255};
+        return ffglhost::Status::Ok();
+    }
+
+    void Stop() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+        m_wake.notify_all();
+    }
+
+private:
+    std::optional<uint32_t> m_frames;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+    uint32_t m_last = 0;
+    std::optional<std::string> m_ended;
+};
+
+// A camera is read for its newest frame: what arrived while the window drew is skipped, not
+// queued; its end is an error that says why; and an endless one stops when dropped.
+TEST(PlayInput, LiveFramesGiveTheNewestThenSayWhyTheyStopped)
 {
-    const std::optional<std::string> ffmpeg = ffglhost::FindProgram("ffmpeg");
-    if (!ffmpeg)
-        GTEST_SKIP() << "no ffmpeg";
-    auto decoder = ffglhost::ChildProcess::Start({*ffmpeg, "-v", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
-                                                  "color=c=white:s=8x4:r=25", "-frames:v", "10", "-f", "rawvideo",
-                                                  "-pix_fmt", "rgba", "pipe:1"},
-                                                 {false, true});
-    ASSERT_TRUE(decoder) << decoder.Error();
-    const std::unique_ptr<FrameSource> live = OpenLiveFrames({8, 4}, decoder.Take());
+    std::unique_ptr<FrameSource> live = OpenLiveFrames(std::make_unique<PacedStream>(10));
+    EXPECT_EQ(live->FramesPerSecond(), std::optional<double>(50.0)) << "the stream's own rate, for the clock";
     std::vector<uint8_t> picture;
     ASSERT_TRUE(live->Next(0, picture));
-    ASSERT_EQ(picture.size(), 8u * 4 * 4);
-    EXPECT_EQ(picture[0], 255);
-    // Meanwhile the rest arrive and the decoder ends: at most the newest is left to take, not
-    // every frame since the first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    int taken = 0;
-    ffglhost::Status status = live->Next(0, picture);
-    for (; status && taken < 10; status = live->Next(0, picture))
-        ++taken;
-    EXPECT_LE(taken, 1) << "older frames were queued";
-    ASSERT_FALSE(status);
-    EXPECT_NE(status.Error().find("the live input stopped"), std::string::npos) << status.Error();
+    ASSERT_EQ(picture.size(), 4u);
+    // Meanwhile the rest arrive and the stream ends: only the newest is left to take.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(live->Next(1, picture));
+    EXPECT_EQ(picture[0], 9) << "older frames were queued";
+    const ffglhost::Status ended = live->Next(2, picture);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.Error(), "the live input stopped: the sender hung up");
+
+    live = OpenLiveFrames(std::make_unique<PacedStream>(std::nullopt));
+    ASSERT_TRUE(live->Next(0, picture));
+    const auto dropped = std::chrono::steady_clock::now();
+    live.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::seconds(1)) << "the reader was not stopped";
 }
 
 TEST(PlayView, WholeZoomWhenTheFrameFitsElseShrunk)

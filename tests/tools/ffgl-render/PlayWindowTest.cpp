@@ -255,15 +255,29 @@ protected:
         return m_folder / "clip.mov";
     }
 
+    // The input of most sessions: the clip at a fixed 24 frames a second.
+    std::vector<std::string> ClipAtOurRate() const
+    {
+        return {"--input", Clip().string(), "--fps", kRate};
+    }
+
     // play on the clip at a fixed 24 frames a second, opened paused, with these commands
     // on its standard input and the frame's part of the window captured at their sync.
     Session Play(const std::string& plugin, const std::string& commands)
     {
+        return PlayOn(ClipAtOurRate(), plugin, commands);
+    }
+
+    // The same on the input that `input` (--input and maybe --fps) names.
+    Session PlayOn(const std::vector<std::string>& input, const std::string& plugin, const std::string& commands)
+    {
         Session session;
         const fs::path errors = m_folder / "play-errors.txt";
-        Background play({FfglRender(), "play", plugin, "--input", Clip().string(), "--fps", kRate, "--fixed-steps",
-                         "--paused", "--shots", (m_folder / "shots").string(), "--commands", "-"},
-                        {"DISPLAY=" + m_display->Name()}, errors);
+        std::vector<std::string> arguments = {FfglRender(), "play", plugin};
+        arguments.insert(arguments.end(), input.begin(), input.end());
+        arguments.insert(arguments.end(),
+                         {"--fixed-steps", "--paused", "--shots", (m_folder / "shots").string(), "--commands", "-"});
+        Background play(arguments, {"DISPLAY=" + m_display->Name()}, errors);
         if (!play.Started())
             return session;
         EXPECT_TRUE(play.Send(commands));
@@ -306,10 +320,17 @@ protected:
     ffglhost::RgbaImage Render(const std::string& plugin, const std::vector<std::string>& settings,
                                int frames = kFrames)
     {
+        return RenderOn(ClipAtOurRate(), plugin, settings, frames);
+    }
+
+    // The same on the input that `input` names.
+    ffglhost::RgbaImage RenderOn(const std::vector<std::string>& input, const std::string& plugin,
+                                 const std::vector<std::string>& settings, int frames = kFrames)
+    {
         const fs::path out = m_folder / "render";
-        std::vector<std::string> arguments = {"render", plugin,      "--input",  Clip().string(),
-                                              "--fps",  kRate,       "--frames", std::to_string(frames),
-                                              "--out",  out.string()};
+        std::vector<std::string> arguments = {"render", plugin};
+        arguments.insert(arguments.end(), input.begin(), input.end());
+        arguments.insert(arguments.end(), {"--frames", std::to_string(frames), "--out", out.string()});
         arguments.insert(arguments.end(), settings.begin(), settings.end());
         const hosttest::ProcessResult rendered = RunFfglRender(arguments);
         EXPECT_EQ(rendered.exitCode, kExitOk) << rendered.standardError;
@@ -428,16 +449,39 @@ TEST_F(PlayWindow, PluginThatLeavesBindingsBehindIsReported)
         << session.errorText;
 }
 
+// Without --fps a video sets the clock's rate in play as it does in render: on a clip of 10
+// frames a second, frame 4 is the clip's frame 4, where 24 a second would show its frame 1.
+TEST_F(PlayWindow, VideoWithoutFpsPlaysAtItsOwnRateAsInRender)
+{
+    // ffmpeg's test pattern, whose every frame differs (lossless, so that nothing else does).
+    const fs::path slow = m_folder / "ten.mov";
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=10", "-frames:v", "12", "-c:v", "qtrle", slow.string()});
+    const std::vector<std::string> ownRate = {"--input", slow.string()};
+    const Session session = PlayOn(ownRate, SolidFixture(), SessionCommands(""));
+    ASSERT_TRUE(session.sync) << "no sync line; standard error:\n" << session.errorText;
+    EXPECT_EQ(session.exitCode, kExitOk) << session.errorText;
+    ASSERT_FALSE(session.savedPath.empty());
+    const ffglhost::RgbaImage saved = LoadPng(session.savedPath);
+    EXPECT_EQ(LargestDifference(saved, RenderOn(ownRate, SolidFixture(), {})), 0)
+        << "play and render took different frames of the clip";
+    EXPECT_GT(LargestDifference(saved, RenderOn({"--input", slow.string(), "--fps", kRate}, SolidFixture(), {})), 16)
+        << "the clip's own rate made no difference";
+}
+
+// A clip sent down a pipe is read as a stream, as render reads it: in a container that
+// streams (NUT, lossless FFV1 keeping the alpha). The fixture copies its input by default:
+// the saved frame is the clip's frame 1.
 TEST_F(PlayWindow, ClipOnStandardInputPlays)
 {
-    // The fixture copies its input by default: the saved frame is the clip's frame 1.
+    const fs::path streamable = m_folder / "clip.nut";
+    RunFfmpeg({"-i", Clip().string(), "-c:v", "ffv1", "-pix_fmt", "bgra", "-f", "nut", streamable.string()});
     const fs::path commands = m_folder / "commands.txt";
     std::ofstream(commands) << "key space\nframes 2\nkey space\nkey s\nquit\n";
     Background play({FfglRender(), "play", SolidFixture(), "--input", "-", "--fps", kRate, "--fixed-steps", "--paused",
                      "--shots", (m_folder / "piped").string(), "--commands", commands.string()},
                     {"DISPLAY=" + m_display->Name()}, m_folder / "piped-errors.txt");
     ASSERT_TRUE(play.Started());
-    std::ifstream clip(Clip(), std::ios::binary);
+    std::ifstream clip(streamable, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(clip)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(play.Send(bytes));
     play.CloseInput();
@@ -446,6 +490,63 @@ TEST_F(PlayWindow, ClipOnStandardInputPlays)
     EXPECT_EQ(play.Wait(), kExitOk);
     EXPECT_EQ(*saved, "saved " + (m_folder / "piped" / FrameName(1)).string());
     EXPECT_EQ(LargestDifference(LoadPng(m_folder / "piped" / FrameName(1)), Render(SolidFixture(), {}, 2)), 0);
+}
+
+// `sender | receiver` through /bin/sh, every word a positional parameter, never inside the
+// script.
+std::vector<std::string> Piped(const std::vector<std::string>& sender, const std::vector<std::string>& receiver)
+{
+    std::vector<std::string> arguments = {"/bin/sh", "-c", "", "sh"};
+    std::string script;
+    size_t number = 0;
+    for (const std::vector<std::string>* words : {&sender, &receiver}) {
+        for (const std::string& word : *words) {
+            arguments.push_back(word);
+            script += " \"${" + std::to_string(++number) + "}\"";
+        }
+        if (words == &sender)
+            script += " |";
+    }
+    arguments[2] = script;
+    return arguments;
+}
+
+// A live stream that never ends, ffmpeg's test pattern sent as it is made: the window opens
+// on it and takes its frames in turn, frame N the one render makes of the same stream
+// (without --fps both at the rate the stream tells).
+TEST_F(PlayWindow, EndlessStreamOnStandardInputPlaysAsItComes)
+{
+    const std::vector<std::string> sender = {ffglhost::FindProgram("ffmpeg").value_or("ffmpeg"),
+                                             "-v",
+                                             "quiet",
+                                             "-nostdin",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "testsrc=size=64x36:rate=25",
+                                             "-f",
+                                             "nut",
+                                             "pipe:1"};
+    const fs::path commands = m_folder / "commands.txt";
+    std::ofstream(commands) << "key space\nframes 3\nkey space\nkey s\nquit\n";
+    Background play(Piped(sender, {FfglRender(), "play", SolidFixture(), "--input", "-", "--fixed-steps", "--paused",
+                                   "--shots", (m_folder / "live").string(), "--commands", commands.string()}),
+                    {"DISPLAY=" + m_display->Name()}, m_folder / "live-errors.txt");
+    ASSERT_TRUE(play.Started());
+    const std::optional<std::string> saved = play.ReadLine();
+    ASSERT_TRUE(saved) << "no frame saved: the window never opened on the stream";
+    EXPECT_EQ(*saved, "saved " + (m_folder / "live" / FrameName(2)).string());
+    EXPECT_EQ(play.Wait(), kExitOk) << "play, and with it the sender, ends at quit";
+
+    const fs::path out = m_folder / "rendered";
+    const std::vector<std::string> render =
+        Piped(sender, {FfglRender(), "render", SolidFixture(), "--input", "-", "--frames", "3", "--out", out.string()});
+    const hosttest::ProcessResult rendered =
+        hosttest::RunProcess(render.front(), std::vector<std::string>(render.begin() + 1, render.end()));
+    ASSERT_EQ(rendered.exitCode, kExitOk) << rendered.standardError;
+    const ffglhost::RgbaImage shown = LoadPng(m_folder / "live" / FrameName(2));
+    EXPECT_EQ(LargestDifference(shown, LoadPng(out / FrameName(2))), 0) << "play and render took different frames";
+    EXPECT_GT(LargestDifference(shown, LoadPng(out / FrameName(0))), 0) << "the stream did not move on";
 }
 
 TEST_F(PlayWindow, KeysFromTheXServerReachTheWindow)
@@ -474,6 +575,55 @@ TEST_F(PlayWindow, CommandForNoParameterFailsNamingIt)
     const Session session = Play(SolidFixture(), "slide Nowhere 0.5\nsync\n");
     EXPECT_EQ(session.exitCode, kExitFailure);
     EXPECT_NE(session.errorText.find("no parameter \"Nowhere\""), std::string::npos) << session.errorText;
+}
+
+// A camera is opened with the command render uses for a capture device. No camera here:
+// an ffmpeg of the test's own writes down its arguments and fails, and /dev/zero stands
+// for the device (a character device, as a camera is).
+TEST(PlayCamera, IsReadWithRendersCommandForACaptureDevice)
+{
+#ifndef TOOLTEST_PLAY_BUILT
+    GTEST_SKIP() << "ffgl-render was built without play";
+#endif
+    const ScratchFolder scratch("play_camera");
+    const fs::path recorded = scratch / "arguments.txt";
+    const fs::path fake = scratch / "ffmpeg";
+    std::ofstream(fake) << "#!/bin/sh\nfor word in \"$@\"; do printf '%s\\n' \"$word\"; done > '" << recorded.string()
+                        << "'\nexit 1\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    const auto commandOf = [&](const std::vector<std::string>& arguments) {
+        fs::remove(recorded);
+        const hosttest::ProcessResult result = RunFfglRenderWithPath(scratch.Path().string(), arguments);
+        EXPECT_EQ(result.exitCode, kExitFailure);
+        EXPECT_NE(result.standardError.find("cannot read /dev/zero as a video"), std::string::npos)
+            << result.standardError;
+        std::ifstream text(recorded);
+        std::vector<std::string> words;
+        for (std::string word; std::getline(text, word);)
+            words.push_back(word);
+        return words;
+    };
+
+    const struct {
+        std::vector<std::string> rate;
+        const char* part; // of the command, as one line
+    } cases[] = {
+        {{}, " -f v4l2 -i /dev/zero -map 0:v:0 -fps_mode passthrough "},
+        {{"--fps", "15"}, " -f v4l2 -i /dev/zero -map 0:v:0 -vf fps=15 "},
+    };
+    for (const auto& entry : cases) {
+        std::vector<std::string> play = {"play", SolidFixture(), "--input", "/dev/zero"};
+        play.insert(play.end(), entry.rate.begin(), entry.rate.end());
+        std::vector<std::string> render = {"render",    SolidFixture(), "--input",
+                                           "/dev/zero", "--out",        (scratch / "out").string()};
+        render.insert(render.end(), entry.rate.begin(), entry.rate.end());
+        const std::vector<std::string> played = commandOf(play);
+        std::string line;
+        for (const std::string& word : played)
+            line += word + " ";
+        EXPECT_NE(line.find(entry.part), std::string::npos) << line;
+        EXPECT_EQ(played, commandOf(render)) << line;
+    }
 }
 
 TEST(PlayWithoutDisplay, FailsSayingWhatIsMissing)

@@ -218,6 +218,22 @@ TEST_F(RenderClipInput, AVideoSetsTheRateUnlessFpsIsGiven)
     const hosttest::ProcessResult timed = CopyThrough(clip, m_scratch / "timed", {"--duration", "0.3"});
     ASSERT_EQ(timed.exitCode, kExitOk) << timed.standardError;
     EXPECT_TRUE(ContainsText(timed.standardOutput, "wrote 3 frames")) << "--duration counts at the clip's rate";
+
+    // The performer has no rate of its own: it keeps 24, and walks as it does at --fps 24.
+    const auto performer = [&](const std::string& out, std::vector<std::string> more) {
+        std::vector<std::string> arguments = {
+            "render", SolidFixture(), "--size", "64x36", "--frames", "3", "--out", (m_scratch / out).string()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const hosttest::ProcessResult result = RunFfglRender(arguments);
+        EXPECT_EQ(result.exitCode, kExitOk) << result.standardError;
+    };
+    performer("performer.mp4", {});
+    EXPECT_EQ(ProbedRate(m_scratch / "performer.mp4"), "24/1");
+    performer("performer", {});
+    performer("performer24", {"--fps", "24"});
+    EXPECT_EQ(LargestDifference(LoadPng(m_scratch / "performer" / FrameName(2)),
+                                LoadPng(m_scratch / "performer24" / FrameName(2))),
+              0);
 }
 
 // A cut-off file still announces its whole length: the render stops where decoding did,
@@ -239,6 +255,23 @@ TEST_F(RenderClipInput, AVideoThatEndsEarlyStopsTheRenderWithAWarning)
                                                        " frames of the 20 its length promises (ffmpeg: "))
         << result.standardError;
     EXPECT_TRUE(ContainsText(result.standardOutput, "wrote " + decoded + " frames")) << result.standardOutput;
+
+    // With --loop it starts again where it was cut off instead, said once, not every pass.
+    const int perPass = std::stoi(decoded);
+    const hosttest::ProcessResult looped =
+        CopyThrough(cut, m_scratch / "looped", {"--loop", "--frames", std::to_string(3 * perPass)});
+    ASSERT_EQ(looped.exitCode, kExitOk) << looped.standardError;
+    const std::string loopWarning = "ffgl-render: warning: " + cut.string() + " ended after " + decoded +
+                                    " frames of the 20 its length promises (ffmpeg: ";
+    EXPECT_TRUE(ContainsText(looped.standardError, loopWarning)) << looped.standardError;
+    EXPECT_TRUE(ContainsText(looped.standardError, "; --loop starts it again from there\n")) << looped.standardError;
+    EXPECT_EQ(looped.standardError.find(loopWarning), looped.standardError.rfind(loopWarning)) << looped.standardError;
+    EXPECT_TRUE(ContainsText(looped.standardOutput, "wrote " + std::to_string(3 * perPass) + " frames"))
+        << looped.standardOutput;
+    EXPECT_LE(LargestDifference(LoadPng(m_scratch / "looped" / FrameName(perPass)),
+                                LoadPng(m_scratch / "out" / FrameName(0))),
+              2)
+        << "the second pass starts at the clip's first frame";
 
     const hosttest::ProcessResult complete = CopyThrough(whole, m_scratch / "whole");
     ASSERT_EQ(complete.exitCode, kExitOk) << complete.standardError;

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 namespace tooltest {
@@ -87,6 +91,40 @@ TEST(RenderInterruptionVideo, ClosesTheVideoSoThatTheRenderedFramesPlay)
     ASSERT_GT(frames, 0) << result.standardError;
     EXPECT_EQ(DecodeVideo(video).size(), size_t(frames));
     EXPECT_FALSE(fs::exists(scratch / ".clip.mp4.partial"));
+}
+
+// Ctrl-C while the input is still opening, its first frame not yet sent down the pipe: the
+// run stops before rendering anything and leaves no file.
+TEST(RenderInterruptionEarly, BeforeTheFirstFrameWritesNothing)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const ScratchFolder scratch("interrupt_early");
+    const fs::path clip = scratch / "clip.nut";
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x18:rate=10:duration=0.3", "-f", "nut", clip.string()});
+    int stream[2];
+    ASSERT_EQ(pipe2(stream, O_CLOEXEC), 0);
+    const fs::path video = scratch / "out.mp4";
+    BackgroundRun run({"render", SolidFixture(), "--input", "-", "--out", video.string()}, scratch.Path(), stream[0]);
+    close(stream[0]);
+    ASSERT_TRUE(run.Started());
+    // Its decoder waits for the stream: ffgl-render has long been watching for Ctrl-C.
+    ASSERT_TRUE(WaitUntil([&] { return run.HasChildProcess(); }));
+    run.Signal(SIGINT);
+    std::ifstream in(clip, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(write(stream[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(stream[1]);
+    const hosttest::ProcessResult result = run.Finish();
+
+    EXPECT_EQ(result.exitCode, kExitInterrupted) << result.standardError;
+    EXPECT_TRUE(ContainsText(result.standardError,
+                             "ffgl-render: interrupted before the first frame of 1000000; nothing was written\n"))
+        << result.standardError;
+    EXPECT_EQ(result.standardOutput, "") << "no summary of frames written";
+    EXPECT_FALSE(fs::exists(video));
+    EXPECT_FALSE(fs::exists(scratch / ".out.mp4.partial"));
 }
 
 } // namespace

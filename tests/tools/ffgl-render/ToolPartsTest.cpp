@@ -252,6 +252,22 @@ TEST(FfmpegFirstErrorLine, IsTheFirstLineWithoutItsComponent)
     EXPECT_EQ(ffglrender::FirstErrorLine(" \n"), "");
 }
 
+// The clock's rate, which render and play both take from here: --fps first, then the
+// input's own rate (a video, a stream), then 24 for the performer and pictures.
+TEST(HostFramesPerSecond, AskedElseTheInputsOwnElseTheDefault)
+{
+    const struct {
+        std::optional<double> asked, inputOwn;
+        double rate;
+    } cases[] = {{30.0, 10.0, 30.0},
+                 {std::nullopt, 10.0, 10.0},
+                 {std::nullopt, 29.97, 29.97},
+                 {std::nullopt, std::nullopt, 24.0}};
+    for (const auto& entry : cases)
+        EXPECT_EQ(ffglrender::HostFramesPerSecond(entry.asked, entry.inputOwn), entry.rate)
+            << entry.asked.value_or(-1) << " " << entry.inputOwn.value_or(-1);
+}
+
 // A capture device is read through ffmpeg's capture input by its absolute path, frames
 // come back as PAM pictures; no camera is needed to check the command.
 TEST(StreamDecoder, BuildsTheCommandForACaptureDeviceAndTheStandardInput)

@@ -44,7 +44,7 @@ hosttest::ProcessResult RunFfglRenderWithPath(const std::string& path, const std
     return hosttest::RunProcess("/usr/bin/env", words);
 }
 
-BackgroundRun::BackgroundRun(const std::vector<std::string>& arguments, const fs::path& folder)
+BackgroundRun::BackgroundRun(const std::vector<std::string>& arguments, const fs::path& folder, int input)
     : m_output(folder / "stdout.txt"), m_errors(folder / "stderr.txt")
 {
     std::vector<std::string> words = {FfglRender()};
@@ -55,7 +55,10 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& arguments, const fs
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, m_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
@@ -70,6 +73,14 @@ BackgroundRun::~BackgroundRun()
         kill(m_pid, SIGKILL);
         Finish();
     }
+}
+
+bool BackgroundRun::HasChildProcess() const
+{
+    const std::string pid = std::to_string(m_pid);
+    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+    std::string child;
+    return m_pid > 0 && static_cast<bool>(children >> child);
 }
 
 void BackgroundRun::Signal(int signal)

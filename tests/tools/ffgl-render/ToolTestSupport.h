@@ -65,15 +65,18 @@ hosttest::ProcessResult RunFfglRender(const std::vector<std::string>& arguments)
 hosttest::ProcessResult RunFfglRenderWithPath(const std::string& path, const std::vector<std::string>& arguments);
 
 // ffgl-render running beside the test, its standard output and error going to files in
-// `folder`, so that the test can signal it mid-run.
+// `folder`, so that the test can signal it mid-run. Its standard input is `input` (a pipe
+// the test writes into), else nothing.
 class BackgroundRun {
 public:
-    BackgroundRun(const std::vector<std::string>& arguments, const fs::path& folder);
+    BackgroundRun(const std::vector<std::string>& arguments, const fs::path& folder, int input = -1);
     ~BackgroundRun();
     BackgroundRun(const BackgroundRun&) = delete;
     BackgroundRun& operator=(const BackgroundRun&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // True once it has started a program of its own (ffmpeg): it is past its setup then.
+    bool HasChildProcess() const;
     void Signal(int signal);
     // Waits for its end.
     hosttest::ProcessResult Finish();
