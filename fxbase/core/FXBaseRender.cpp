@@ -112,10 +112,8 @@ void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
     physics.maskField = fields.maskField.Current().GetTextureID();
     physics.dt = pipeline.frameStep.dt;
     physics.inertia = ReadParam(fxparam::kInertia).value_or(fx::physics::kDefaultInertia);
-    // Cannot refuse: Render returned FF_FAIL before drawing anything unless both pairs
-    // and their framebuffers exist (FieldTargets::Exists), and nothing releases them mid-frame.
-    static_cast<void>(RunPhysicsPasses(physics, pipeline.physicsWarmUp, Program(FrameworkProgram::Physics),
-                                       Program(FrameworkProgram::PhysicsQuiet), quad, fields));
+    RunPhysicsPasses(physics, pipeline.physicsWarmUp, Program(FrameworkProgram::Physics),
+                     Program(FrameworkProgram::PhysicsQuiet), quad, fields);
 }
 
 GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size fieldSize)
