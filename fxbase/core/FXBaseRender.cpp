@@ -243,7 +243,7 @@ void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewpo
 fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutput& scaled, bool showMask)
 {
     const bool debrisActive = !showMask && DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
-                              debris.Ensure(scaled.size.width, scaled.size.height);
+                              debris.Ensure(scaled.size);
     const bool scaledTargetReady =
         !debrisActive && fx::RendersScaled(renderScale) && IsReady(scaledOutput.Ensure(scaled.size));
     return fx::RouteMainPass(debrisActive, renderScale, scaledTargetReady);
