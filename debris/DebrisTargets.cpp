@@ -2,16 +2,16 @@
 
 namespace fx {
 
-bool DebrisTargets::Ensure(int width, int height)
+bool DebrisTargets::Ensure(fx::Size size)
 {
-    if (width <= 0 || height <= 0)
+    if (size.width <= 0 || size.height <= 0)
         return false;
-    if (!fx.IsReady() || fx.GetWidth() != width || fx.GetHeight() != height) {
+    if (!fx.IsReady() || fx.GetWidth() != size.width || fx.GetHeight() != size.height) {
         tiles.Release();
-        if (!fx.Initialise(width, height, GL_RGBA8))
+        if (!fx.Initialise(size.width, size.height, GL_RGBA8))
             return false;
     }
-    if (!tiles.IsReady() && !tiles.Initialise(DebrisTileCount(width), DebrisTileCount(height), GL_RGBA32F))
+    if (!tiles.IsReady() && !tiles.Initialise(DebrisTileCount(size.width), DebrisTileCount(size.height), GL_RGBA32F))
         return false;
     if (!PoolExists() && !CreatePool())
         return false;

@@ -4,6 +4,8 @@
 // layouts below from here (DebrisGlslConstants.h).
 #pragma once
 
+#include "fxpass/Geometry.h"
+
 #include "ffgl/ffglex/FFGLFBO.h"
 
 #include <array>
@@ -34,14 +36,15 @@ constexpr int DebrisTileCount(int texels)
 
 class DebrisTargets {
 public:
-    // Makes sure every target exists, the fx target at width x height (RGBA8) and the tile
-    // lists (RGBA32F) at DebrisTileCount of each; both are re-created when the size
+    // Makes sure every target exists, the fx target at `size` (RGBA8) and the tile lists
+    // (RGBA32F) at DebrisTileCount of each side; both are re-created when the size
     // changes. The state textures (RGBA32F) and the atlas (RGBA8) are created once,
     // cleared to transparent black so every slot starts free, and then keep their
-    // contents whatever the fx size does. False for a
-    // non-positive size or when a target cannot be created; a half-made state or atlas
-    // group is released, so the next call tries again.
-    bool Ensure(int width, int height);
+    // contents whatever the fx size does. False for a non-positive size or when a target
+    // cannot be created; a half-made state or atlas group is released, so the next call
+    // tries again. A bool, not fx::Ensured: that lives in fxbase/frame, above this layer,
+    // and the caller only asks whether the targets are there.
+    bool Ensure(fx::Size size);
     // Frees everything; the next Ensure starts from an empty pool.
     void Release();
 

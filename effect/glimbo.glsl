@@ -13,7 +13,7 @@
 // and the input there, premultiplied (s4, a) and straight (s, L). One line: GLSL 4.10
 // has no line continuation.
 // clang-format off
-#define SETUP vec2 uv = fxPictureUV; vec2 P = toP( uv ); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM( uv ); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3( 0.0 ); float L = luma( s );
+#define SETUP vec2 uv = fxPictureUV; vec2 P = toP(uv); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM(uv); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); float L = luma(s);
 // clang-format on
 
 vec3 S(vec2 p)

@@ -112,10 +112,8 @@ void FXBase::UpdateFields(GLuint inputTexture, fx::Vec2f maxUV)
     physics.maskField = fields.maskField.Current().GetTextureID();
     physics.dt = pipeline.frameStep.dt;
     physics.inertia = ReadParam(fxparam::kInertia).value_or(fx::physics::kDefaultInertia);
-    // Cannot refuse: Render returned FF_FAIL before drawing anything unless both pairs
-    // and their framebuffers exist (FieldTargets::Exists), and nothing releases them mid-frame.
-    static_cast<void>(RunPhysicsPasses(physics, pipeline.physicsWarmUp, Program(FrameworkProgram::Physics),
-                                       Program(FrameworkProgram::PhysicsQuiet), quad, fields));
+    RunPhysicsPasses(physics, pipeline.physicsWarmUp, Program(FrameworkProgram::Physics),
+                     Program(FrameworkProgram::PhysicsQuiet), quad, fields);
 }
 
 GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size fieldSize)
@@ -244,7 +242,7 @@ void FXBase::RunEffectMemory(const MaskFieldInputs& mask, const GLint hostViewpo
 fx::MainPassTarget FXBase::RouteMainPass(float renderScale, const fx::ScaledOutput& scaled, bool showMask)
 {
     const bool debrisActive = !showMask && DebrisWanted(ReadParam(fxparam::kMaterial), ReadParam(fxparam::kDebris)) &&
-                              debris.Ensure(scaled.size.width, scaled.size.height);
+                              debris.Ensure(scaled.size);
     const bool scaledTargetReady =
         !debrisActive && fx::RendersScaled(renderScale) && IsReady(scaledOutput.Ensure(scaled.size));
     return fx::RouteMainPass(debrisActive, renderScale, scaledTargetReady);

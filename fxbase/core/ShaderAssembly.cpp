@@ -30,9 +30,9 @@ constexpr std::string_view kInputUV = "i_uv";
 constexpr std::string_view kSampleUV = "fxUV";
 
 constexpr std::string_view kPreEntryLine =
-    "void main() { fragColor = clamp( fxPre( i_pictureUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n";
+    "void main() { fragColor = clamp(fxPre(i_pictureUV), vec4(-65000.0), vec4(65000.0)); }\n";
 constexpr std::string_view kStateEntryLine =
-    "void main() { fragColor = clamp( fxState( i_pictureUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n";
+    "void main() { fragColor = clamp(fxState(i_pictureUV), vec4(0.0), vec4(65000.0)); }\n";
 
 // ASCII only on purpose: std::isalnum depends on the locale and on the signedness of char.
 bool ContinuesIdentifier(char c)

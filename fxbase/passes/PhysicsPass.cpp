@@ -37,13 +37,10 @@ void RunPhysicsPass(const PhysicsInputs& in, float warm, const fx::PassProgram& 
 
 } // namespace
 
-bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
+void RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
                       const fx::PassProgram& quietProgram, const ffglex::FFGLScreenQuad& quad, TargetPair& physics,
                       TargetPair& spring, const PhysicsTargets& own)
 {
-    if (!physics.IsComplete() || !spring.IsComplete() || physics.CurrentIndex() != spring.CurrentIndex() ||
-        !own.Serves(physics, spring))
-        return false;
     const float warm = warmUp > 0 ? 0.0f : 1.0f;
     RunPhysicsQuietPass(in.maskField, spring.Current().GetTextureID(), kQuietBlock, quietProgram, quad,
                         own.QuietBlocks());
@@ -52,7 +49,6 @@ bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgra
     spring.Flip();
     if (warmUp > 0)
         --warmUp;
-    return true;
 }
 
 } // namespace fx

@@ -50,18 +50,16 @@ struct PhysicsInputs {
 // `fieldTexel` is one texel of the pairs, whose size the mask field shares; at the field
 // width of 480 it is exactly the 1/480 the other passes send.
 // The pass runs cold (zero velocity and displacement, signal only) while `warmUp` is above
-// 0, and counts it down by one. Returns false, touching nothing, when a pair is incomplete
-// or `own` was not made for these pairs.
-[[nodiscard]] bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                                    const fx::PassProgram& quietProgram, const ffglex::FFGLScreenQuad& quad,
-                                    TargetPair& physics, TargetPair& spring, const PhysicsTargets& own);
+// 0, and counts it down by one. The pairs and `own` are the ones FieldTargets::Ensure made.
+void RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
+                      const fx::PassProgram& quietProgram, const ffglex::FFGLScreenQuad& quad, TargetPair& physics,
+                      TargetPair& spring, const PhysicsTargets& own);
 
-[[nodiscard]] inline bool RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
-                                           const fx::PassProgram& quietProgram, const ffglex::FFGLScreenQuad& quad,
-                                           FieldTargets& targets)
+inline void RunPhysicsPasses(const PhysicsInputs& in, int& warmUp, const fx::PassProgram& program,
+                             const fx::PassProgram& quietProgram, const ffglex::FFGLScreenQuad& quad,
+                             FieldTargets& targets)
 {
-    return RunPhysicsPasses(in, warmUp, program, quietProgram, quad, targets.physics, targets.spring,
-                            targets.physicsOwn);
+    RunPhysicsPasses(in, warmUp, program, quietProgram, quad, targets.physics, targets.spring, targets.physicsOwn);
 }
 
 } // namespace fx

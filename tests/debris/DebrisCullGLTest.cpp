@@ -275,7 +275,7 @@ class DebrisCullTest : public DebrisGlTest {};
 TEST_F(DebrisCullTest, ListsHoldEveryPieceAPixelOfTheTileNeedsAndNoneFarBeyond)
 {
     DebrisTargets targets;
-    ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
+    ASSERT_TRUE(targets.Ensure({kFxWidth, kFxHeight}));
     ASSERT_EQ(targets.Tiles().GetWidth(), kTilesX);
     ASSERT_EQ(targets.Tiles().GetHeight(), kTilesY);
 
@@ -348,7 +348,7 @@ TEST_F(DebrisCullTest, ListsHoldEveryPieceAPixelOfTheTileNeedsAndNoneFarBeyond)
 TEST_F(DebrisCullTest, OutlinesEndingJustAcrossATileBorderAreListedThere)
 {
     DebrisTargets targets;
-    ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
+    ASSERT_TRUE(targets.Ensure({kFxWidth, kFxHeight}));
     std::mt19937 rng(9);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     constexpr int kWidth = 4 * kFxWidth, kHeight = 4 * kFxHeight;
@@ -391,7 +391,7 @@ TEST_F(DebrisCullTest, OutlinesEndingJustAcrossATileBorderAreListedThere)
 TEST_F(DebrisCullTest, PiecesAtTheBoundOfATileAreListedExactlyWhereTheRuleSays)
 {
     DebrisTargets targets;
-    ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
+    ASSERT_TRUE(targets.Ensure({kFxWidth, kFxHeight}));
     // Light: no flutter or expansion and no reach of its shape's own, so a still piece at
     // depth 0 reaches exactly 1.7 x size. Leaf Paper: its shape reaches 1.09 x size around
     // its centre moved by the flutter, 0.056 x sin(5 x age + phase) to the side, while it
@@ -549,7 +549,7 @@ TEST_F(DebrisCullTest, RenderingWithTheListsGivesThePictureOfVisitingEveryPiece)
                                         float(0.5 + 0.5 * v)};
         }));
     DebrisTargets targets;
-    ASSERT_TRUE(targets.Ensure(kFxWidth, kFxHeight));
+    ASSERT_TRUE(targets.Ensure({kFxWidth, kFxHeight}));
     debristest::WriteBytes(targets.Fx(), fx);
     debristest::WriteBytes(targets.Atlas(), atlas);
 

@@ -209,7 +209,7 @@ TEST_P(DebrisLookTest, EveryPixelIsWhatTheShapeLightAndFadeRulesGive)
     const Image fx = Effect(), atlas = Atlas();
 
     DebrisTargets targets;
-    ASSERT_TRUE(targets.Ensure(kWidth, kHeight));
+    ASSERT_TRUE(targets.Ensure({kWidth, kHeight}));
     debristest::WriteBytes(targets.Fx(), fx);
     debristest::WriteBytes(targets.Atlas(), atlas);
     debristest::WriteState(targets, pool);

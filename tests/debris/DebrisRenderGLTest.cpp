@@ -78,7 +78,7 @@ public:
         : host(ffglhost::Framebuffer::Create(uint32_t(outWidth), uint32_t(outHeight), ffglhost::PixelFormat::RGBA32F)
                    .Take())
     {
-        ready = targets.Ensure(fxWidth, fxHeight);
+        ready = targets.Ensure({fxWidth, fxHeight});
         host.Clear(0.3f, 0.1f, 0.9f, 1.0f);
     }
     bool Ready() const { return ready; }
@@ -517,7 +517,7 @@ TEST_F(DebrisRenderTest, ADebrisFrameDrawsIntoTheHostViewportAndHandsBackTheGlSt
     fields.motionField = maskTexture.Id();
 
     DebrisTargets targets;
-    ASSERT_TRUE(targets.Ensure(32, 18));
+    ASSERT_TRUE(targets.Ensure({32, 18}));
     const Image fx = VariedEffect(32, 18);
     debristest::WriteBytes(targets.Fx(), fx);
 
@@ -560,11 +560,11 @@ TEST_F(DebrisRenderTest, ADebrisFrameDrawsIntoTheHostViewportAndHandsBackTheGlSt
 TEST_F(DebrisRenderTest, TargetsAreMadeClearedResizedAndReleasedAsThePoolNeeds)
 {
     DebrisTargets targets;
-    EXPECT_FALSE(targets.Ensure(0, 10));
-    EXPECT_FALSE(targets.Ensure(10, -1));
+    EXPECT_FALSE(targets.Ensure({0, 10}));
+    EXPECT_FALSE(targets.Ensure({10, -1}));
     EXPECT_FALSE(targets.Fx().IsReady());
 
-    ASSERT_TRUE(targets.Ensure(30, 20));
+    ASSERT_TRUE(targets.Ensure({30, 20}));
     EXPECT_EQ(targets.Fx().GetWidth(), 30);
     EXPECT_EQ(targets.Fx().GetHeight(), 20);
     // One tile list per 16 x 16 texels, the last row and column cut short.
@@ -590,14 +590,14 @@ TEST_F(DebrisRenderTest, TargetsAreMadeClearedResizedAndReleasedAsThePoolNeeds)
     pool[4] = Live(0.3f, 0.6f, 0.02f, 0.1f, 0.7f);
     debristest::WriteState(targets, pool);
     const GLuint stateTexture = targets.State(0).GetTextureID();
-    ASSERT_TRUE(targets.Ensure(24, 40));
+    ASSERT_TRUE(targets.Ensure({24, 40}));
     EXPECT_EQ(targets.Fx().GetWidth(), 24);
     EXPECT_EQ(targets.Fx().GetHeight(), 40);
     EXPECT_EQ(targets.Tiles().GetWidth(), 2);
     EXPECT_EQ(targets.Tiles().GetHeight(), 3);
     EXPECT_EQ(targets.State(0).GetTextureID(), stateTexture);
     EXPECT_EQ(debristest::ReadState(targets)[4].s0, pool[4].s0);
-    ASSERT_TRUE(targets.Ensure(24, 40)); // the same size again changes nothing
+    ASSERT_TRUE(targets.Ensure({24, 40})); // the same size again changes nothing
     EXPECT_EQ(debristest::ReadState(targets)[4].s1, pool[4].s1);
 
     // Released for Clean: the next Ensure starts from an empty pool.
@@ -605,7 +605,7 @@ TEST_F(DebrisRenderTest, TargetsAreMadeClearedResizedAndReleasedAsThePoolNeeds)
     EXPECT_FALSE(targets.Fx().IsReady());
     EXPECT_FALSE(targets.Tiles().IsReady());
     EXPECT_FALSE(targets.PoolExists());
-    ASSERT_TRUE(targets.Ensure(24, 40));
+    ASSERT_TRUE(targets.Ensure({24, 40}));
     EXPECT_EQ(debristest::ReadState(targets)[4].s1[0], 0.0f);
 }
 

@@ -152,7 +152,7 @@ TEST_F(DebrisReviewTest, EveryMaterialLeavesAPictureForReview)
         const DebrisMaterial& material = DebrisMaterials()[size_t(row)];
         SCOPED_TRACE(material.name);
         DebrisTargets targets;
-        ASSERT_TRUE(targets.Ensure(kWidth, kHeight));
+        ASSERT_TRUE(targets.Ensure({kWidth, kHeight}));
         ffglhost::Framebuffer host =
             ffglhost::Framebuffer::Create(kWidth, kHeight, ffglhost::PixelFormat::RGBA32F).Take();
         const GLint viewport[4] = {0, 0, kWidth, kHeight};

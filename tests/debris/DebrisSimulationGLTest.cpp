@@ -141,7 +141,7 @@ public:
           phys(debristest::UploadFloat(scene_.phys)), motion(debristest::UploadFloat(scene_.motion)),
           withMotionField(withMotionField_)
     {
-        ready = targets.Ensure(kFxWidth, kFxHeight);
+        ready = targets.Ensure({kFxWidth, kFxHeight});
         if (ready)
             debristest::WriteBytes(targets.Fx(), scene.fx);
     }

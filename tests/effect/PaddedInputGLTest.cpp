@@ -3,7 +3,7 @@
 // same texels at the same filter weights: a moving picture drives the temporal fields
 // (motion history, inertia), which carry a rounding difference of one frame into the next
 // and amplify it, so the sequence is compared frame by frame, not only its first frame.
-#include "GlTest.h"
+#include "GlimboTest.h"
 #include "HostFrames.h"
 
 #include "ffglhost/Framebuffer.h"
@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,17 +37,13 @@ struct TextureSize {
     uint32_t width, height;
 };
 
-class PaddedInput : public testsupport::GlTest {
+class PaddedInput : public testsupport::GlimboTest {
 protected:
     void SetUp() override
     {
-        testsupport::GlTest::SetUp();
+        testsupport::GlimboTest::SetUp();
         if (HasFatalFailure())
             return;
-        testsupport::AnimateByHostTime();
-        auto loaded = PluginLibrary::Load(testsupport::GlimboPath());
-        ASSERT_TRUE(loaded) << loaded.Error();
-        library_ = loaded.Take();
         auto made = Framebuffer::Create(kW, kH, PixelFormat::RGBA8);
         ASSERT_TRUE(made) << made.Error();
         output_ = made.Take();
@@ -61,7 +56,7 @@ protected:
     std::vector<Frame> Sequence(const TextureSize& size, const char* renderScale)
     {
         std::vector<Frame> frames;
-        auto created = PluginInstance::Create(*library_, {0, 0, kW, kH});
+        auto created = PluginInstance::Create(*library, {0, 0, kW, kH});
         EXPECT_TRUE(created) << created.Error();
         if (!created)
             return frames;
@@ -85,7 +80,6 @@ protected:
         return frames;
     }
 
-    std::unique_ptr<PluginLibrary> library_;
     Framebuffer output_;
     std::vector<std::vector<uint8_t>> pictures_;
 };

@@ -1,5 +1,7 @@
 #include "SoakOptions.h"
 
+#include "ffglhost/NumberText.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -101,11 +103,9 @@ ffglhost::Expected<SoakOptions> ParseSoakOptions(const std::vector<std::string>&
 
 std::string ReplayArguments(const SoakOptions& options)
 {
-    char slack[32];
-    std::snprintf(slack, sizeof slack, "%g", options.memorySlackMiB);
     return "--seed " + std::to_string(options.seed) + " --instances " + std::to_string(options.instances) +
            " --min-size " + std::to_string(options.minimumSize) + " --max-size " + std::to_string(options.maximumSize) +
-           " --memory-slack " + slack;
+           " --memory-slack " + ffglhost::NumberText(options.memorySlackMiB);
 }
 
 } // namespace ffglsoak

@@ -269,9 +269,9 @@ TEST(SidePassTexts, EffectKeepsItsInputAndGetsTheirOwnEntryLine)
                              "vec2 uv0() { return i_uv / maxUV; }\n// effects define void main()\n"
                              "void fxUnusedMainVor() { fragColor = vec4(fxSqrt(i_uv.x)); }\n";
     const std::string preLine =
-        "void main() { fragColor = clamp( fxPre( i_pictureUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n";
+        "void main() { fragColor = clamp(fxPre(i_pictureUV), vec4(-65000.0), vec4(65000.0)); }\n";
     const std::string stateLine =
-        "void main() { fragColor = clamp( fxState( i_pictureUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n";
+        "void main() { fragColor = clamp(fxState(i_pictureUV), vec4(0.0), vec4(65000.0)); }\n";
 
     for (const fx::ShaderAssemblyInputs& base : {StandIns(), StandInsWithNewlines()}) {
         fx::ShaderAssemblyInputs in = base;

@@ -118,7 +118,7 @@ public:
         in.maskField = mask.GetTextureID();
         in.dt = dt;
         in.inertia = inertia;
-        EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own));
+        RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own);
     }
 
     Field Physics() const { return Read(physics.Current()); }
@@ -683,7 +683,7 @@ TEST_F(PhysicsPassTest, ProductFieldTargetsAt480x16)
         in.maskField = targets.mask.GetTextureID();
         in.dt = k60;
         in.inertia = 1.5f;
-        ASSERT_TRUE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, targets));
+        RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, targets);
         EXPECT_EQ(targets.physics.CurrentIndex(), targets.spring.CurrentIndex());
 
         ExpectNear(Read(targets.spring.Current()), expected.spring, 1e-4, 1e-3, "spring field");
@@ -830,18 +830,15 @@ TEST_F(PhysicsPassTest, SkippingQuietBlocksChangesNoBit)
     neverQuiet.Release();
 }
 
-// A half-made pair, pairs out of step or targets made for other pairs are never used: the
-// pass draws nothing and the warm-up does not move.
-TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone)
+// The pass's own targets are made only for two complete pairs of one size, and serve only
+// the pairs they were made for: FieldTargets::Exists relies on that to have them remade.
+TEST_F(PhysicsPassTest, PhysicsTargetsServeOnlyThePairsTheyWereMadeFor)
 {
     TargetPair physics, spring;
     ASSERT_TRUE(physics.Create(4, 4, GL_RGBA32F));
     PhysicsTargets own;
-    EXPECT_FALSE(own.Create(physics, spring));
-    int warmUp = kColdFrames;
-    PhysicsInputs in;
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own));
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, spring, physics, own));
+    EXPECT_FALSE(own.Create(physics, spring)) << "a half-made pair";
+    EXPECT_FALSE(own.Serves(physics, spring)) << "a half-made pair";
 
     ASSERT_TRUE(spring.Create(4, 5, GL_RGBA32F));
     EXPECT_FALSE(own.Create(physics, spring)) << "pairs of different sizes";
@@ -850,22 +847,11 @@ TEST_F(PhysicsPassTest, IncompleteOrForeignTargetsAreLeftAlone)
     TargetPair otherPhysics, otherSpring;
     ASSERT_TRUE(otherPhysics.Create(4, 4, GL_RGBA32F) && otherSpring.Create(4, 4, GL_RGBA32F));
     ASSERT_TRUE(own.Create(otherPhysics, otherSpring));
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own))
-        << "other pairs' targets";
+    EXPECT_FALSE(own.Serves(physics, spring)) << "other pairs' targets";
 
     ASSERT_TRUE(own.Create(physics, spring));
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, spring, physics, own)) << "pairs swapped";
-    physics.Flip();
-    EXPECT_FALSE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own))
-        << "pairs out of step";
-    physics.Flip();
-    EXPECT_EQ(warmUp, kColdFrames);
-    EXPECT_EQ(physics.CurrentIndex(), 0);
-    EXPECT_EQ(spring.CurrentIndex(), 0);
-
-    // The same targets serve again once the pairs are in step.
-    EXPECT_TRUE(RunPhysicsPasses(in, warmUp, program_, quietProgram_, quad_, physics, spring, own));
-    EXPECT_EQ(warmUp, kColdFrames - 1);
+    EXPECT_TRUE(own.Serves(physics, spring));
+    EXPECT_FALSE(own.Serves(spring, physics)) << "pairs swapped";
 }
 
 } // namespace
