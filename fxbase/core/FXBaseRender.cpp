@@ -124,7 +124,8 @@ GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size f
         pipeline.plate.Reset();
         return 0;
     }
-    const Ensured ensured = plates.Ensure(fieldSize);
+    const fx::PlateGrid grid = fx::PlateSizeOf(fieldSize.width, fieldSize.height);
+    const Ensured ensured = plates.Ensure({grid.width, grid.height});
     if (ensured == Ensured::Missing)
         return 0;
     if (ensured == Ensured::Made)

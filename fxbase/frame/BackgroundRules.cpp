@@ -7,6 +7,11 @@
 
 namespace fx {
 
+PlateGrid PlateSizeOf(int fieldWidth, int fieldHeight)
+{
+    return {(fieldWidth + kPlateDivisor - 1) / kPlateDivisor, (fieldHeight + kPlateDivisor - 1) / kPlateDivisor};
+}
+
 // ---- Plate_Memory ---------------------------------------------------------------------------
 
 float PlateMemorySeconds(std::optional<float> plateMemory)

@@ -1,5 +1,5 @@
 // Pure rules of the "Background" mask source, which learns the empty stage (the plate) at
-// field resolution and keys whatever differs from it: how fast the plate learns at a given
+// half the field's resolution and keys whatever differs from it: how fast the plate learns at a given
 // `Plate_Memory` and frame step, the warm-up after the plate is made, the guard that
 // relearns after a cut, `Capture_Plate`, the locked plate, the global gain and the reading
 // of one texel. No GL here: the passes evaluate the same rules per texel, and a CPU
@@ -11,6 +11,21 @@
 #include <optional>
 
 namespace fx {
+
+// ---- The plate's size ---------------------------------------------------------------------
+
+// The plate and its passes run at the field's size divided by this on each side (rounded
+// up). Every texel of the passes costs on every frame, whatever the output's size; at half
+// the field's resolution they cost 2.9 ms instead of 7.2 ms on the software renderer at
+// 960 x 540, and the scenes through the plug-in keep their intersection over union within
+// 0.011 (0.949 to 0.964). The mask pass and the main pass sample the plate with linear
+// filtering.
+inline constexpr int kPlateDivisor = 2;
+struct PlateGrid {
+    int width = 0;
+    int height = 0;
+};
+PlateGrid PlateSizeOf(int fieldWidth, int fieldHeight);
 
 // ---- Plate_Memory ---------------------------------------------------------------------------
 

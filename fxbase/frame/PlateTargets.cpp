@@ -6,9 +6,9 @@
 
 namespace fx {
 
-int GainTargetSide(fx::Size field)
+int GainTargetSide(fx::Size grid)
 {
-    const int largest = std::max({field.width, field.height, 1});
+    const int largest = std::max({grid.width, grid.height, 1});
     int side = 1;
     while (side < largest)
         side *= 2;
@@ -57,7 +57,7 @@ bool PlateTargets::Create(fx::Size newSize)
 
 bool PlateTargets::AttachReading()
 {
-    // Only the field's corner of the gain target is drawn each frame: the rest holds the
+    // Only the plate's corner of the gain target is drawn each frame: the rest holds the
     // zeros it is cleared to here, counted as nothing in the means.
     gain.ClearToTransparent();
     ffglex::ScopedDrawFBOBinding binding(gain.GetGLID());

@@ -1,4 +1,4 @@
-// What the "Background" mask source keeps at field size: the plate (the learned empty
+// What the "Background" mask source keeps at the plate's size (fx::PlateSizeOf): the plate (the learned empty
 // stage, a ping-pong pair of RGBA16 so that the small steps of a long memory are not
 // lost; its alpha carries the matte of the frame that wrote it), the reading (each texel
 // against the plate before the box filter), and the gain target, whose mipmap chain
@@ -11,10 +11,10 @@
 
 namespace fx {
 
-// The gain target's side: a power of two at least as large as each side of the field, so
+// The gain target's side: a power of two at least as large as each side of the plate, so
 // that every mipmap level averages exact 2 x 2 blocks and its last level is the mean of
-// the whole target (texels outside the field are written 0 and counted in alpha).
-int GainTargetSide(fx::Size field);
+// the whole target (texels outside the plate are 0 and counted in alpha).
+int GainTargetSide(fx::Size grid);
 // The mipmap level of a square power-of-two side that is 1 x 1.
 int LastMipLevel(int side);
 
@@ -32,7 +32,7 @@ public:
     fx::Size Size() const { return size; }
     bool Exists() const { return plate.IsComplete() && reading.IsReady() && gain.IsReady() && guard.IsComplete(); }
     // The gain target's framebuffer, with the reading target as its second colour
-    // attachment: the gain pass writes both in one draw over the field.
+    // attachment: the gain pass writes both in one draw over the plate.
     GLuint ReadFramebuffer() const { return gain.GetGLID(); }
     int GainLevel() const { return LastMipLevel(gain.GetWidth()); }
 

@@ -8,14 +8,14 @@ void RunBackgroundGainPass(const BackgroundGainInputs& in, const fx::PassProgram
                            const ffglex::FFGLScreenQuad& quad, const PlateTargets& targets)
 {
     {
-        // The field's corner of the larger gain target; the reading target is field-sized.
+        // The plate's corner of the larger gain target; the reading target is the plate's size.
         ffglex::ScopedFBOBinding framebuffer(targets.ReadFramebuffer());
-        ffglex::ScopedViewport viewport(0, 0, in.field.width, in.field.height);
+        ffglex::ScopedViewport viewport(0, 0, in.grid.width, in.grid.height);
         ffglex::ScopedShaderBinding shaderBinding(program.GetGLID());
         ffglex::ScopedTextureUnitBinding input(backgroundunit::kInput, in.inputTexture);
         ffglex::ScopedTextureUnitBinding plate(backgroundunit::kPlate, in.plate);
         program.Set(BackgroundGainUniform::MaxUV, in.maxUV.x, in.maxUV.y);
-        program.Set(BackgroundGainUniform::FieldSize, float(in.field.width), float(in.field.height));
+        program.Set(BackgroundGainUniform::PlateSize, float(in.grid.width), float(in.grid.height));
         quad.Draw();
     }
     // The means for the next passes, on the GPU: nothing is read back.

@@ -15,9 +15,9 @@
 
 namespace fx {
 
-enum class BackgroundGainUniform { InputTexture, MaxUV, PlateTexture, FieldSize, Count };
+enum class BackgroundGainUniform { InputTexture, MaxUV, PlateTexture, PlateSize, Count };
 inline constexpr auto kBackgroundGainUniforms =
-    fx::UniformNames<BackgroundGainUniform>("inputTexture", "maxUV", "plateTexture", "fieldSize");
+    fx::UniformNames<BackgroundGainUniform>("inputTexture", "maxUV", "plateTexture", "plateSize");
 
 // Texture units of the background passes' samplers, the same in all three, set once after
 // linking.
@@ -36,10 +36,10 @@ struct BackgroundGainInputs {
     GLuint inputTexture = 0;
     fx::Vec2f maxUV;
     GLuint plate = 0; // the plate's current member; its alpha is last frame's matte
-    fx::Size field;
+    fx::Size grid;    // the plate's size: the passes draw one fragment per plate texel
 };
 
-// Draws over the field into both targets of `targets.ReadFramebuffer()`, then regenerates
+// Draws over the plate into both targets of `targets.ReadFramebuffer()`, then regenerates
 // the gain target's chain.
 void RunBackgroundGainPass(const BackgroundGainInputs& in, const fx::PassProgram& program,
                            const ffglex::FFGLScreenQuad& quad, const PlateTargets& targets);

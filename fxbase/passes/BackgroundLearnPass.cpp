@@ -18,7 +18,7 @@ void RunBackgroundLearnPass(const BackgroundLearnInputs& in, const fx::PassProgr
         program.Set(BackgroundLearnUniform::RelearnFullStep, in.relearn.full);
         program.Set(BackgroundLearnUniform::RelearnSlowStep, in.relearn.slow);
         program.Set(BackgroundLearnUniform::MaxUV, in.maxUV.x, in.maxUV.y);
-        program.Set(BackgroundLearnUniform::FieldSize, float(in.field.width), float(in.field.height));
+        program.Set(BackgroundLearnUniform::PlateSize, float(in.grid.width), float(in.grid.height));
         program.Set(BackgroundLearnUniform::FullStep, in.steps.full);
         program.Set(BackgroundLearnUniform::SlowStep, in.steps.slow);
         program.Set(BackgroundLearnUniform::Dither, in.dither);

@@ -1,4 +1,4 @@
-// Background learn pass, at field size, into the plate pair's next member. First this
+// Background learn pass, at the plate's size, into the plate pair's next member. First this
 // frame's matte: a texel is foreground when more than kBoxShare of the 3 x 3 box around
 // it reads as foreground (the gain pass's readings judged with this frame's gain), so that
 // camera noise does not speckle; it goes into alpha, for the mask pass, the main pass's
@@ -15,7 +15,7 @@ uniform sampler2D plateTexture;
 uniform sampler2D readingTexture;
 uniform sampler2D gainTexture;
 uniform int gainLevel;
-uniform vec2 fieldSize;
+uniform vec2 plateSize;
 uniform float fullStep;
 uniform float slowStep;
 uniform sampler2D guardTexture; // g > 0: the guard relearns, at the relearning steps
@@ -39,13 +39,13 @@ float stepChannel(float plateUnits, float target, float stepSize)
 void main()
 {
     ivec2 t = ivec2(gl_FragCoord.xy);
-    vec3 c = bgStraight(pictureAt(inputTexture, maxUV, (vec2(t) + 0.5) / fieldSize));
+    vec3 c = bgStraight(pictureAt(inputTexture, maxUV, (vec2(t) + 0.5) / plateSize));
     if (takeFrame) {
         fragColor = vec4(floor(clamp(c, 0.0, 1.0) * kPlateUnits + 0.5) / kPlateUnits, 0.0);
         return;
     }
     float gain = bgGain(gainTexture, gainLevel);
-    ivec2 last = ivec2(fieldSize) - 1;
+    ivec2 last = ivec2(plateSize) - 1;
     float foreground = 0.0;
     for (int dy = -kBoxRadius; dy <= kBoxRadius; ++dy)
         for (int dx = -kBoxRadius; dx <= kBoxRadius; ++dx)

@@ -17,7 +17,7 @@ enum class BackgroundLearnUniform {
     ReadingTexture,
     GainTexture,
     GainLevel,
-    FieldSize,
+    PlateSize,
     FullStep,
     SlowStep,
     Dither,
@@ -28,7 +28,7 @@ enum class BackgroundLearnUniform {
     Count
 };
 inline constexpr auto kBackgroundLearnUniforms = fx::UniformNames<BackgroundLearnUniform>(
-    "inputTexture", "maxUV", "plateTexture", "readingTexture", "gainTexture", "gainLevel", "fieldSize", "fullStep",
+    "inputTexture", "maxUV", "plateTexture", "readingTexture", "gainTexture", "gainLevel", "plateSize", "fullStep",
     "slowStep", "dither", "takeFrame", "guardTexture", "relearnFullStep", "relearnSlowStep");
 inline constexpr std::array<fx::SamplerUnit, 5> kBackgroundLearnSamplers = {
     fx::Sampler(BackgroundLearnUniform::InputTexture, backgroundunit::kInput),
@@ -43,7 +43,7 @@ struct BackgroundLearnInputs {
     GLuint reading = 0; // this frame's, from the gain pass
     GLuint gain = 0;    // the gain target, its chain regenerated this frame
     int gainLevel = 0;
-    fx::Size field;
+    fx::Size grid; // the plate's size: the passes draw one fragment per plate texel
     PlateSteps steps;
     PlateSteps relearn; // while the guard's state says so
     GLuint guard = 0;   // the guard's current state

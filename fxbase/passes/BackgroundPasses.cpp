@@ -9,11 +9,11 @@ namespace fx {
 void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundPrograms& programs,
                          const ffglex::FFGLScreenQuad& quad, PlateTargets& targets)
 {
-    const fx::Size field = targets.Size();
+    const fx::Size grid = targets.Size();
     BackgroundLearnInputs learn;
     learn.inputTexture = in.inputTexture;
     learn.maxUV = in.maxUV;
-    learn.field = field;
+    learn.grid = grid;
     learn.dither = in.frame.dither;
     learn.takeFrame = in.frame.make || in.frame.capture;
     if (learn.takeFrame) {
@@ -26,7 +26,7 @@ void RunBackgroundPasses(const BackgroundFrameInputs& in, const BackgroundProgra
     gain.inputTexture = in.inputTexture;
     gain.maxUV = in.maxUV;
     gain.plate = targets.plate.Current().GetTextureID();
-    gain.field = field;
+    gain.grid = grid;
     RunBackgroundGainPass(gain, programs.gain, quad, targets);
 
     BackgroundGuardInputs guard;

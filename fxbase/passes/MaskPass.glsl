@@ -7,7 +7,7 @@ uniform sampler2D inputTexture;
 uniform vec2 maxUV;             // picture size / input texture size
 uniform vec2 fieldTexel;        // one field texel in uv
 uniform float maskMode;         // 0 alpha, 1 luma key, 2 background, 3 full frame; anything else acts as alpha
-uniform sampler2D matteTexture; // the background plate, its alpha the matte, at field size (mode 2)
+uniform sampler2D matteTexture; // the background plate, its alpha the matte, filtered (mode 2)
 uniform bool matteReady;        // false: no plate (its targets could not be made), the mask reads empty
 uniform float lumaKey;
 
@@ -34,7 +34,7 @@ void main()
             // Fully transparent texels are never keyed in, whatever colour they carry.
             cover = smoothstep(lumaKey - kKeySoftness, lumaKey + kKeySoftness, y) * step(kMinAlpha, c.a);
         } else if (mode == 2) {
-            cover = matteReady ? texelFetch(matteTexture, ivec2(gl_FragCoord.xy), 0).a : 0.0;
+            cover = matteReady ? texture(matteTexture, uv + taps[i]).a : 0.0;
         } else if (mode == 3) {
             cover = 1.0;
         } else {

@@ -235,6 +235,25 @@ TEST(BackgroundRules, PlateStepFollowsTheHostClock)
     EXPECT_EQ(warmFrames, 15);
 }
 
+// The plate covers the whole field: an odd side rounds up, so its last texel still has a
+// plate texel over it.
+TEST(BackgroundRules, PlateSizeCoversTheField)
+{
+    const struct {
+        int fieldWidth, fieldHeight, width, height;
+    } cases[] = {
+        {480, 270, 240, 135}, {480, 271, 240, 136}, {480, 1, 240, 1}, {480, 1920, 240, 960}, {1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fieldWidth) + "x" + std::to_string(c.fieldHeight));
+        const fx::PlateGrid grid = fx::PlateSizeOf(c.fieldWidth, c.fieldHeight);
+        EXPECT_EQ(grid.width, c.width);
+        EXPECT_EQ(grid.height, c.height);
+        EXPECT_GE(grid.width * fx::kPlateDivisor, c.fieldWidth);
+        EXPECT_GE(grid.height * fx::kPlateDivisor, c.fieldHeight);
+    }
+}
+
 TEST(BackgroundRules, GuardRelearnsOnlyAfterTheFieldStaysForeground)
 {
     constexpr float kDt = 1.0f / 60.0f;

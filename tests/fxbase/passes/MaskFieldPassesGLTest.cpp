@@ -6,6 +6,7 @@
 // the passes depend only on fieldTexel, dir and uv, and small fields keep failures readable.
 // The chain test runs the code Render calls, on the framework's own 480 x 16 field targets.
 #include "fxbase/pipeline/PassRegistry.h"
+#include "fxbase/frame/BackgroundRules.h"
 #include "fxbase/frame/FieldTargets.h"
 #include "GlTest.h"
 #include "fxbase/passes/MaskFieldPasses.h"
@@ -359,7 +360,7 @@ protected:
         return p;
     }
 
-    void DrawMask(const Target& target, GLuint input, const maskref::MaskParams& p) const
+    void DrawMask(const Target& target, GLuint input, const maskref::MaskParams& p, GLuint matte = 0) const
     {
         target.Draw(*mask_, *quad_, "inputTexture", input, [&] {
             glUniform2f(mask_->Uniform("maxUV"), static_cast<float>(p.maxU), static_cast<float>(p.maxV));
@@ -367,10 +368,11 @@ protected:
                         static_cast<float>(p.fieldTexelY));
             glUniform1f(mask_->Uniform("maskMode"), static_cast<float>(p.maskMode));
             glUniform1f(mask_->Uniform("lumaKey"), static_cast<float>(p.lumaKey));
-            // No background matte: its sampler reads an empty unit.
+            // Without a background matte its sampler reads an empty unit, and says so.
             glUniform1i(mask_->Uniform("matteTexture"), int(maskunit::kMatte));
+            glUniform1i(mask_->Uniform("matteReady"), matte != 0 ? 1 : 0);
             glActiveTexture(GL_TEXTURE0 + maskunit::kMatte);
-            glBindTexture(GL_TEXTURE_2D, 0);
+            glBindTexture(GL_TEXTURE_2D, matte);
             glActiveTexture(GL_TEXTURE0);
         });
     }
@@ -426,6 +428,37 @@ TEST_F(MaskFieldPassesTest, MaskPassMatchesTheReferenceForEveryModeValue)
         SCOPED_TRACE(testing::Message() << "maskMode " << mode);
         ExpectNear(RunMask(in, kFieldW, kFieldH, mode, lumaKey), reference(mode), kExact, "mask pass");
     }
+}
+
+// "Background": the coverage is the matte in the plate's alpha, at the plate's own size
+// (half the field's), filtered at each of the four taps; the luma still comes from the
+// input. A matte of hard and soft texels, with its edge inside the field, shows a wrong
+// channel, a wrong filter or a wrong scale.
+TEST_F(MaskFieldPassesTest, MaskPassReadsTheBackgroundMatteFiltered)
+{
+    const Image texture = Padded(Performer(kPictureW, kPictureH), kTextureW, kTextureH);
+    const MaskInput in{&texture, kPictureW, kPictureH};
+    const fx::PlateGrid grid = fx::PlateSizeOf(kFieldW, kFieldH);
+    Image plate(grid.width, grid.height);
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x) {
+            const double matte = (x >= 2 && x <= 5 && y >= 1 && y <= 3) ? 1.0 : (x == 6 && y == 2 ? 0.5 : 0.0);
+            // The colour is unlike the matte, so that reading a colour channel shows.
+            plate.at(x, y) = {0.9 - matte * 0.5, 0.3, 0.7, matte};
+        }
+    const ffglhost::Texture2D input = Upload(texture);
+    const ffglhost::Texture2D matte = Upload(plate);
+    Target field(kFieldW, kFieldH, GL_RGBA32F);
+    ASSERT_TRUE(field.Complete());
+    maskref::MaskParams p = Params(in, 1.0f / kFieldW, 1.0f / kFieldH, 2.0f, 0.4f);
+    DrawMask(field, input.Id(), p, matte.Id());
+    p.matte = &plate;
+    const Image expected = maskref::MaskPass(texture, p, kFieldW, kFieldH);
+    double soft = 0;
+    for (const Rgba& t : expected.texels)
+        soft = std::max(soft, std::min(t.r, 1.0 - t.r));
+    ASSERT_GT(soft, 0.2) << "the filtered edge must show in the fixture";
+    ExpectNear(field.Read(), expected, kExact, "mask pass, background");
 }
 
 TEST_F(MaskFieldPassesTest, MaskPassCoverageOfUniformInputs)

@@ -21,8 +21,8 @@ double Luma(double r, double g, double b)
 
 Image MaskPass(const Image& input, const MaskParams& p, int width, int height)
 {
-    // Nearest mode: 0 alpha, 1 luma key, 2 the background matte (none bound here: empty),
-    // 3 full frame, anything else alpha.
+    // Nearest mode: 0 alpha, 1 luma key, 2 the background matte (the plate's alpha; empty
+    // without one), 3 full frame, anything else alpha.
     const int mode = static_cast<int>(std::floor(p.maskMode + 0.5));
     const double ox = p.fieldTexelX * 0.25;
     const double oy = p.fieldTexelY * 0.25;
@@ -48,7 +48,7 @@ Image MaskPass(const Image& input, const MaskParams& p, int width, int height)
                 if (mode == 1) {
                     cover = Smoothstep(p.lumaKey - 0.04, p.lumaKey + 0.04, y) * (c.a < 1e-4 ? 0.0 : 1.0);
                 } else if (mode == 2) {
-                    cover = 0.0;
+                    cover = p.matte ? SampleLinear(*p.matte, u + o[0], v + o[1]).a : 0.0;
                 } else if (mode == 3) {
                     cover = 1.0;
                 }

@@ -18,6 +18,9 @@ struct MaskParams {
     double fieldTexelX = 0, fieldTexelY = 0;
     double maskMode = 0;
     double lumaKey = 0.12;
+    // Mode 2: the background plate, whose alpha is the matte, sampled with linear filtering
+    // at each tap; none: the mask reads empty.
+    const Image* matte = nullptr;
 };
 
 // Mask pass into a width x height field: r = coverage, a = premultiplied luma, g = b = 0.
