@@ -1,9 +1,10 @@
 // Pure rules of the "Background" mask source, which learns the empty stage (the plate) at
-// half the field's resolution and keys whatever differs from it: how fast the plate learns at a given
-// `Plate_Memory` and frame step, the warm-up after the plate is made, the guard that
-// relearns after a cut, `Capture_Plate`, the locked plate, the global gain and the reading
-// of one texel. No GL here: the passes evaluate the same rules per texel, and a CPU
-// reference of the passes built on these rules is what their output is compared with.
+// half the field's resolution and keys whatever differs from it: the plate's size, how
+// fast the plate learns at a given `Plate_Memory` and frame step, the warm-up after the
+// plate is made, the guard that relearns after a cut, `Capture_Plate`, the locked plate,
+// the global gain and the reading of one texel. No GL here: the passes evaluate the same
+// rules per texel, and a CPU reference of the passes built on these rules is what their
+// output is compared with.
 #pragma once
 
 #include <array>

@@ -1,8 +1,9 @@
-// What the "Background" mask source keeps at the plate's size (fx::PlateSizeOf): the plate (the learned empty
-// stage, a ping-pong pair of RGBA16 so that the small steps of a long memory are not
-// lost; its alpha carries the matte of the frame that wrote it), the reading (each texel
-// against the plate before the box filter), and the gain target, whose mipmap chain
-// averages it down to one texel that the next passes read: the gain never leaves the GPU.
+// What the "Background" mask source keeps at the plate's size (fx::PlateSizeOf): the
+// plate (the learned empty stage, a ping-pong pair of RGBA16 so that the small steps of a
+// long memory are not lost; its alpha carries the matte of the frame that wrote it), the
+// reading (each texel against the plate before the box filter), and the gain target,
+// whose mipmap chain averages it down to one texel that the next passes read: the gain
+// never leaves the GPU.
 #pragma once
 
 #include "fxbase/frame/Ensured.h"

@@ -1,7 +1,8 @@
-// The passes of the "Background" mask source in their order, at the plate's size (fx::PlateSizeOf): gain (with
-// each texel's reading, and the gain's mipmap chain), guard (one texel), learn (the matte
-// through the box filter, then the plate). On the frame that makes or captures the plate
-// only the learn pass runs, taking the frame as the plate with an empty matte.
+// The passes of the "Background" mask source in their order, at the plate's size
+// (fx::PlateSizeOf): gain (with each texel's reading, and the gain's mipmap chain), guard
+// (one texel), learn (the matte through the box filter, then the plate). On the frame that
+// makes or captures the plate only the learn pass runs, taking the frame as the plate with
+// an empty matte.
 #pragma once
 
 #include "fxbase/frame/BackgroundRules.h"
