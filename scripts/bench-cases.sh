@@ -58,6 +58,9 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 run "1920x1080 defaults" "<= 12x" "$plugin" --vs "$reference" --size 1920x1080 --stages
 run "3840x2160 defaults" "<= 10x" "$plugin" --vs "$reference" --size 3840x2160
 run "960x540 defaults" "<= 16x" "$plugin" --vs "$reference" --size 960x540 --stages
+# The size of many previews and of a chain's small layers, where the fixed-size fields
+# weigh most.
+run "640x360 defaults" "<= 24x" "$plugin" --vs "$reference" --size 640x360 --stages
 # Busy debris: against the same plug-in at its defaults, which draw no debris ("None").
 for size in 1920x1080 960x540; do
     for material in "Sparks" "Leaf Paper" "Water"; do
