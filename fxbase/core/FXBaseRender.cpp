@@ -124,8 +124,7 @@ GLuint FXBase::UpdateBackground(GLuint inputTexture, fx::Vec2f maxUV, fx::Size f
         pipeline.plate.Reset();
         return 0;
     }
-    const fx::PlateGrid grid = fx::PlateSizeOf(fieldSize.width, fieldSize.height);
-    const Ensured ensured = plates.Ensure({grid.width, grid.height});
+    const Ensured ensured = plates.Ensure(fx::PlateSizeOf(fieldSize));
     if (ensured == Ensured::Missing)
         return 0;
     if (ensured == Ensured::Made)

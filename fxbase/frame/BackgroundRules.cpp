@@ -7,9 +7,9 @@
 
 namespace fx {
 
-PlateGrid PlateSizeOf(int fieldWidth, int fieldHeight)
+fx::Size PlateSizeOf(fx::Size field)
 {
-    return {(fieldWidth + kPlateDivisor - 1) / kPlateDivisor, (fieldHeight + kPlateDivisor - 1) / kPlateDivisor};
+    return {(field.width + kPlateDivisor - 1) / kPlateDivisor, (field.height + kPlateDivisor - 1) / kPlateDivisor};
 }
 
 // ---- Plate_Memory ---------------------------------------------------------------------------

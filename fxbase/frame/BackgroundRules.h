@@ -7,6 +7,8 @@
 // output is compared with.
 #pragma once
 
+#include "fxpass/Geometry.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,11 +24,7 @@ namespace fx {
 // 0.011 (0.949 to 0.964). The mask pass and the main pass sample the plate with linear
 // filtering.
 inline constexpr int kPlateDivisor = 2;
-struct PlateGrid {
-    int width = 0;
-    int height = 0;
-};
-PlateGrid PlateSizeOf(int fieldWidth, int fieldHeight);
+fx::Size PlateSizeOf(fx::Size field);
 
 // ---- Plate_Memory ---------------------------------------------------------------------------
 

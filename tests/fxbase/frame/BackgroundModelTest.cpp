@@ -246,7 +246,7 @@ TEST(BackgroundRules, PlateSizeCoversTheField)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fieldWidth) + "x" + std::to_string(c.fieldHeight));
-        const fx::PlateGrid grid = fx::PlateSizeOf(c.fieldWidth, c.fieldHeight);
+        const fx::Size grid = fx::PlateSizeOf({c.fieldWidth, c.fieldHeight});
         EXPECT_EQ(grid.width, c.width);
         EXPECT_EQ(grid.height, c.height);
         EXPECT_GE(grid.width * fx::kPlateDivisor, c.fieldWidth);

@@ -438,7 +438,7 @@ TEST_F(MaskFieldPassesTest, MaskPassReadsTheBackgroundMatteFiltered)
 {
     const Image texture = Padded(Performer(kPictureW, kPictureH), kTextureW, kTextureH);
     const MaskInput in{&texture, kPictureW, kPictureH};
-    const fx::PlateGrid grid = fx::PlateSizeOf(kFieldW, kFieldH);
+    const fx::Size grid = fx::PlateSizeOf({kFieldW, kFieldH});
     Image plate(grid.width, grid.height);
     for (int y = 0; y < grid.height; ++y)
         for (int x = 0; x < grid.width; ++x) {
